@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QObject;
+class QWidget;
+
+// Small utilities shared by every subsystem.
+namespace Ve {
+
+bool isGreenware();
+void initNoFocus(QObject *object);
+bool isEmailAddress(const QString &text);
+QString priorPath(const QString &part);
+bool openNewProcessWithNoJob(const QString &program, const QStringList &arguments,
+                             const QString &folder);
+QString docPath();
+void moveWindowInDesktop(QWidget *widget, const QPoint &point, bool force);
+void moveWindowInDesktop(QWidget *widget);
+void moveCenter(QWidget *widget);
+void bringWidgetToTop(QWidget *widget);
+
+// The function that starts a detached process. Test builds put a hook in
+// front of it (tests/support); the programs keep the plain start.
+using ProcessStarter = bool (*)(const QString &program, const QStringList &arguments,
+                                const QString &folder);
+void setProcessStarter(ProcessStarter starter);
+bool startDetachedPlain(const QString &program, const QStringList &arguments,
+                        const QString &folder);
+
+} // namespace Ve
