@@ -329,6 +329,9 @@ void VeDatabase::onUserChanged()
 {
     open();
     const QString userId = AppPref::instance()->userId();
+    // Logged out: there is no one whose file could be checked.
+    if (userId.isEmpty())
+        return;
     if (checkValidDbForUser(userId)) {
         if (userId == AppPref::visitorId()) {
             QSqlQuery query(database());
