@@ -8,6 +8,8 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 const QString kAlice = QStringLiteral("a11ce0000000000000000001");
@@ -381,6 +383,39 @@ private slots:
         QSqlQuery mode(VeDatabase::database());
         QVERIFY(mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next());
         QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+    }
+
+    void concurrentWritersWait()
+    {
+        // Two threads writing at once: the second waits for the first instead
+        // of failing with a busy database.
+        std::atomic<int> failures{0};
+        auto writer = [&failures](const QString &who) {
+            VeDatabase *db = VeDatabase::instance();
+            for (int i = 0; i < 50; ++i) {
+                if (!db->transaction()) {
+                    ++failures;
+                    continue;
+                }
+                count(QStringLiteral("SELECT count(*) FROM dict_histories"));
+                if (!exec(QStringLiteral("INSERT INTO dict_histories (uid) VALUES (?)"), {who}))
+                    ++failures;
+                if (!db->commit())
+                    ++failures;
+            }
+        };
+        QThread *a = QThread::create(writer, QStringLiteral("writer-a"));
+        QThread *b = QThread::create(writer, QStringLiteral("writer-b"));
+        a->start();
+        b->start();
+        QVERIFY(a->wait(60000));
+        QVERIFY(b->wait(60000));
+        delete a;
+        delete b;
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(
+            count(QStringLiteral("SELECT count(*) FROM dict_histories WHERE uid LIKE 'writer-%'")),
+            100);
     }
 
     void initDataConfig()
