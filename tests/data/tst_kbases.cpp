@@ -7,6 +7,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+
+#include <atomic>
 
 using namespace TableFixture;
 
@@ -79,6 +82,7 @@ private slots:
     void evaluableKbases();
     void updateStoresSettingsJson();
     void updateRowsEmptiesListAndBaseDataUsesIt();
+    void readersSurviveReloadsOnAnotherThread();
 };
 
 void TestKbases::init()
@@ -434,6 +438,43 @@ void TestKbases::updateRowsEmptiesListAndBaseDataUsesIt()
                                {"rank", 2}, {"name", "Two"}, {"levels", QVariantList{4}}}}}}}}};
     QVERIFY(VeDatabase::instance()->updateBaseData(base));
     QCOMPARE(kbases->levelFromRank(kPlain, 2), qMakePair(4, 4));
+}
+
+void TestKbases::readersSurviveReloadsOnAnotherThread()
+{
+    // The sync thread empties and reloads the list while other threads read
+    // records, ranks and schemes; what a reader got stays whole.
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::atomic<int> reads{0};
+    QThread *reader = QThread::create([&] {
+        VeKbases *kbases = VeKbases::instance();
+        while (!stop) {
+            const VeKbase kb = kbases->kbaseById(kOwn);
+            if (!kb._id.isEmpty() && (kb.ranks.size() != 3 || kb.target_view_schemes.size() != 7))
+                ++bad;
+            const std::vector<VeKbase> list = kbases->kbaseList();
+            for (const VeKbase &k : list) {
+                if (k._id.isEmpty())
+                    ++bad;
+            }
+            if (kbases->levelFromRank(kOwn, 1) != qMakePair(1, 3) && kbases->supportKbase(kOwn))
+                ++bad;
+            ++reads;
+        }
+    });
+    reader->start();
+    VeKbases *kbases = VeKbases::instance();
+    const QVariantMap record{{QStringLiteral("_id"), kKind2},
+                             {QStringLiteral("name"), QStringLiteral("again")}};
+    for (int i = 0; i < 40 || reads < 20; ++i) {
+        kbases->updateRows(QVariantList{record});
+        kbases->reset();
+    }
+    stop = true;
+    QVERIFY(reader->wait(30000));
+    delete reader;
+    QCOMPARE(bad.load(), 0);
 }
 
 VE_TEST_MAIN(TestKbases)
