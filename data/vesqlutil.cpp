@@ -133,15 +133,14 @@ QVariant boundText(const QString &text)
     return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
 }
 
-// The schema's spelling of a record member, or empty when the member is not
-// exactly a column of the table. A name such as "books.name" is refused even
-// though the database's field lookup would accept it. The local id is the
-// program's own and never comes from a record.
-QString columnName(const QString &table, const QString &member)
+// The schema's spelling of a column, or empty when the name is not exactly a
+// column of the table. A name such as "books.name" is refused even though the
+// database's field lookup would accept it. Checking matters even for names the
+// program writes itself: SQLite reads a double-quoted name that is not a column
+// as a text literal.
+QString schemaColumn(const QString &table, const QString &name)
 {
-    if (member.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
-        return QString();
-    if (!VeDatabase::instance()->isValidField(table, member))
+    if (!VeDatabase::instance()->isValidField(table, name))
         return QString();
     QHash<QString, QString> columns;
     bool cached;
@@ -162,7 +161,16 @@ QString columnName(const QString &table, const QString &member)
             g_columns.insert(table, columns);
         }
     }
-    return columns.value(member.toLower());
+    return columns.value(name.toLower());
+}
+
+// The column a record member is written to; the local id is the program's own
+// and never comes from a record.
+QString columnName(const QString &table, const QString &member)
+{
+    if (member.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+        return QString();
+    return schemaColumn(table, member);
 }
 
 struct KeptColumns
@@ -415,9 +423,12 @@ QString VeSqlUtil::id2MongoId(int id, const QString &table, const QString &colum
 {
     if (id <= 0)
         return QString();
+    const QString name = schemaColumn(table, column);
+    if (name.isEmpty())
+        return QString();
     QSqlQuery query(VeDatabase::database());
     query.prepare(
-        QStringLiteral("SELECT _id FROM %1 WHERE %2=? LIMIT 1").arg(quoted(table), quoted(column)));
+        QStringLiteral("SELECT _id FROM %1 WHERE %2=? LIMIT 1").arg(quoted(table), quoted(name)));
     query.addBindValue(id);
     if (!query.exec() || !query.next())
         return QString();
@@ -438,9 +449,15 @@ int VeSqlUtil::mongoId2Id(const QString &mongoId, const QString &table)
 
 uint VeSqlUtil::lastModified(const QString &table, const QString &column)
 {
+    const QString name = schemaColumn(table, column);
+    if (name.isEmpty()) {
+        qWarning("VeSqlUtil::lastModified %s has no column %s", qPrintable(table),
+                 qPrintable(column));
+        return 0;
+    }
     QSqlQuery query(VeDatabase::database());
     if (!query.exec(QStringLiteral("SELECT %2 FROM %1 ORDER BY %2 DESC LIMIT 1")
-                        .arg(quoted(table), quoted(column)))) {
+                        .arg(quoted(table), quoted(name)))) {
         qWarning("VeSqlUtil::lastModified %s", qPrintable(query.lastError().text()));
         return 0;
     }
