@@ -602,7 +602,9 @@ bool UxSkin::load()
     applied.replaceMacroFont();
     app->setStyleSheet(applied.m_styleSheet);
     const QString style = property(QStringLiteral("style"));
-    if (!style.isEmpty())
+    // Setting a style re-polishes every widget; skip it when it is the one in use.
+    if (!style.isEmpty() &&
+        QApplication::style()->objectName().compare(style, Qt::CaseInsensitive) != 0)
         QApplication::setStyle(style);
     return true;
 }
