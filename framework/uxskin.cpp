@@ -171,11 +171,20 @@ QString UxSkin::programVersion()
 
 // ---- url and folders ----
 
+// A skin url is a folder path and an optional query. The path is taken as it
+// stands (not as a URL path), so that folder names holding "#", "%" or blanks
+// survive every change of the query.
+static void splitUrl(const QString &url, QString &path, QString &query)
+{
+    const int mark = url.indexOf(QLatin1Char('?'));
+    path = mark < 0 ? url : url.left(mark);
+    query = mark < 0 ? QString() : url.mid(mark + 1);
+}
+
 QString UxSkin::dirFromUrl(const QString &url)
 {
-    if (url.isEmpty())
-        return QString();
-    QString path = QUrl(url).path();
+    QString path, query;
+    splitUrl(url, path, query);
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
@@ -194,8 +203,9 @@ QString UxSkin::dirName() const
 
 void UxSkin::setQueryItemToUrl(QString &url, const QString &key, const QString &value)
 {
-    QUrl u(url);
-    QUrlQuery query(u);
+    QString path, queryText;
+    splitUrl(url, path, queryText);
+    const QUrlQuery query(queryText);
     auto items = query.queryItems(QUrl::FullyDecoded);
     bool found = false;
     for (auto &item : items) {
@@ -207,17 +217,19 @@ void UxSkin::setQueryItemToUrl(QString &url, const QString &key, const QString &
     }
     if (!found)
         items.append(qMakePair(key, value));
-    QUrlQuery rebuilt;
+    // Each key and value encoded on its own: a value holding "&" or "=" stays one value.
+    QStringList pairs;
     for (const auto &item : qAsConst(items))
-        rebuilt.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(item.first)),
-                             QString::fromUtf8(QUrl::toPercentEncoding(item.second)));
-    u.setQuery(rebuilt);
-    url = u.toString();
+        pairs << QString::fromLatin1(QUrl::toPercentEncoding(item.first)) + QLatin1Char('=') +
+                     QString::fromLatin1(QUrl::toPercentEncoding(item.second));
+    url = path + QLatin1Char('?') + pairs.join(QLatin1Char('&'));
 }
 
 QString UxSkin::queryItemValueFromUrl(const QString &url, const QString &key)
 {
-    return QUrlQuery(QUrl(url)).queryItemValue(key, QUrl::FullyDecoded);
+    QString path, query;
+    splitUrl(url, path, query);
+    return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded);
 }
 
 void UxSkin::setFontFamilyToUrl(QString &url, const QString &family)
