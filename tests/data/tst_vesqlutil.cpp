@@ -680,6 +680,15 @@ void TestVeSqlUtil::bulkInsert()
     QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), again), -1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), 4);
 
+    // Within a large section too, only the failing row is lost.
+    QStringList many{QStringLiteral("uid,krid,level")};
+    for (int i = 0; i < 150; ++i)
+        many << QStringLiteral("w,k%1,%2").arg(i == 100 ? 7 : i).arg(i % 16);
+    QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), many), -149);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems WHERE uid='w'")), 149);
+    QCOMPARE(value(QStringLiteral("SELECT level FROM mems WHERE uid='w' AND krid='k149'")).toInt(),
+             149 % 16);
+
     // The server's id column never replaces the local id.
     const QStringList withId{QStringLiteral("id,uid,krid"), QStringLiteral("1,v,k1")};
     QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), withId), 1);
