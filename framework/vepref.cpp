@@ -133,6 +133,12 @@ bool VePref::setValue(const QString &key, const QVariant &value, bool sync)
     return m_store->status() == QSettings::NoError;
 }
 
+QString VePref::storeFileName() const
+{
+    QMutexLocker lock(&storeMutex());
+    return m_store ? m_store->fileName() : QString();
+}
+
 bool VePref::hasKey(const QString &key) const
 {
     QMutexLocker lock(&storeMutex());

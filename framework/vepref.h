@@ -50,6 +50,9 @@ public:
     QString deviceInfo() const;
     QString deviceName() const;
 
+    // The file behind the native settings store (empty when it has none).
+    QString storeFileName() const;
+
     // The bootstrap file that the lookup chose (for diagnostics and tests).
     QString bootstrapFile() const { return m_bootstrapFile; }
 

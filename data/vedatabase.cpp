@@ -1,0 +1,556 @@
+#include "vedatabase.h"
+
+#include "apppref.h"
+#include "veclock.h"
+#include "velog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QThreadStorage>
+
+#include <atomic>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+VeDatabase *g_instance = nullptr;
+
+// The file every thread's connection is set to, and a generation that moves
+// on each change so that threads reopen on their next statement.
+QMutex g_fileMutex;
+QString g_file;
+quint64 g_generation = 1;
+std::atomic<quint64> g_connectionSerial{0};
+
+struct ThreadConnection
+{
+    QString name;
+    quint64 generation = 0;
+
+    ~ThreadConnection() { drop(); }
+
+    void drop()
+    {
+        if (name.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        name.clear();
+    }
+};
+
+QThreadStorage<ThreadConnection *> &threadConnections()
+{
+    static QThreadStorage<ThreadConnection *> storage;
+    return storage;
+}
+
+void dropThreadConnection()
+{
+    if (threadConnections().hasLocalData())
+        threadConnections().setLocalData(nullptr);
+}
+
+const char *const kUserTables[] = {
+    "allkbasememstats",
+    "allmemstats",
+    "dailykbasememstats",
+    "dailymemstats",
+    "hourlykbasememstats",
+    "hourlymemstats",
+    "monthlykbasememstats",
+    "monthlymemstats",
+    "weeklykbasememstats",
+    "weeklymemstats",
+    "mems",
+    "estvocabs",
+    "usedbooks",
+    "last_sync",
+    "user_book_count_caches",
+    "user_krecord_count_caches",
+};
+
+void warnSql(const char *label, const QSqlQuery &query)
+{
+    qWarning("%s: %s: %s", label, qPrintable(query.lastQuery()),
+             qPrintable(query.lastError().text()));
+}
+
+} // namespace
+
+VeDatabase::VeDatabase()
+{
+    m_question = [](const QString &title, const QString &text) {
+        return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    m_warning = [](const QString &title, const QString &text) {
+        QMessageBox::warning(nullptr, title, text, QMessageBox::Ok);
+    };
+    connect(AppPref::instance(), &AppPref::serverDomainChanged, this, &VeDatabase::open);
+    connect(AppPref::instance(), &AppPref::currentUserChanged, this, &VeDatabase::onUserChanged);
+}
+
+VeDatabase::~VeDatabase()
+{
+    close();
+}
+
+VeDatabase *VeDatabase::instance()
+{
+    if (!g_instance)
+        g_instance = new VeDatabase;
+    return g_instance;
+}
+
+void VeDatabase::release()
+{
+    delete g_instance;
+    g_instance = nullptr;
+    dropThreadConnection();
+}
+
+QSqlDatabase VeDatabase::database()
+{
+    QString file;
+    quint64 generation;
+    {
+        QMutexLocker lock(&g_fileMutex);
+        file = g_file;
+        generation = g_generation;
+    }
+    ThreadConnection *conn = threadConnections().localData();
+    if (!conn) {
+        conn = new ThreadConnection;
+        threadConnections().setLocalData(conn);
+    }
+    if (conn->name.isEmpty() || conn->generation != generation) {
+        conn->drop();
+        conn->name = QStringLiteral("velmora_%1").arg(++g_connectionSerial);
+        conn->generation = generation;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn->name);
+        if (!file.isEmpty()) {
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+            if (db.open()) {
+                // Readers on other threads must not block the writer and the
+                // other way round: write-ahead log.
+                QSqlQuery pragma(db);
+                pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            } else {
+                qWarning("open database %s failed: %s", qPrintable(file),
+                         qPrintable(db.lastError().text()));
+            }
+        }
+    }
+    return QSqlDatabase::database(conn->name, false);
+}
+
+void VeDatabase::setFile(const QString &path)
+{
+    {
+        QMutexLocker lock(&g_fileMutex);
+        g_file = path;
+        ++g_generation;
+    }
+    QMutexLocker lock(&m_mutex);
+    m_fileName = path;
+}
+
+QString VeDatabase::fileName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fileName;
+}
+
+QString VeDatabase::userDatabaseName(const QString &userId)
+{
+    AppPref *pref = AppPref::instance();
+    const QString appKey = pref->appKey();
+    const QString server = pref->serverName();
+    if (!AppPref::isValidUserId(userId) || !AppPref::isSafeName(server) ||
+        (!appKey.isEmpty() && !AppPref::isSafeName(appKey))) {
+        qWarning("refused database name for user %s on server %s", qPrintable(userId),
+                 qPrintable(server));
+        return QString();
+    }
+    return pref->dataDir() + QStringLiteral("/") + appKey + QStringLiteral("_") + userId +
+           QStringLiteral("_") + server + QStringLiteral(".vdb");
+}
+
+QString VeDatabase::defaultDatabaseName() const
+{
+    return QStringLiteral("/ve_") + AppPref::instance()->serverName() + QStringLiteral(".vdb");
+}
+
+QString VeDatabase::templateFile()
+{
+    QStringList dirs = AppPref::instance()->databaseDir();
+    dirs.removeDuplicates();
+    if (AppPref::isSafeName(AppPref::instance()->serverName())) {
+        const QString path = AppPref::filePath(dirs, defaultDatabaseName());
+        if (!path.isEmpty())
+            return path;
+    }
+    return AppPref::filePath(dirs, QStringLiteral("/velmora-dict.vdb"));
+}
+
+void VeDatabase::installDbFile(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return;
+    const QString source = templateFile();
+    if (source.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Copy beside the target and rename: an interrupted copy never leaves a
+    // half-written database under the user's name.
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial)) {
+        qWarning("copy %s to %s failed", qPrintable(source), qPrintable(partial));
+        QFile::remove(partial);
+        return;
+    }
+    // The template may be installed read-only; the user's copy is written to.
+    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!QFile::rename(partial, path)) {
+        qWarning("rename %s to %s failed", qPrintable(partial), qPrintable(path));
+        QFile::remove(partial);
+    }
+}
+
+void VeDatabase::installMd5Files()
+{
+    AppPref *pref = AppPref::instance();
+    const QString appKey = pref->appKey();
+    const QString userId = pref->userId();
+    if (!AppPref::isValidUserId(userId))
+        return;
+    const QString targetDir = pref->md5DirForWrite();
+    if (QFileInfo::exists(targetDir + QStringLiteral("/") + appKey +
+                          QStringLiteral("_book_list.md5")))
+        return;
+    QDir().mkpath(targetDir);
+    const QDir shipped(pref->initMd5DirForRead());
+    const QStringList names = shipped.entryList({appKey + QStringLiteral("*.md5")}, QDir::Files,
+                                                QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : names) {
+        const QString target = targetDir + QStringLiteral("/") + appKey + QStringLiteral("_") +
+                               userId + name.mid(appKey.size());
+        if (QFileInfo::exists(target))
+            continue;
+        QFile::copy(shipped.filePath(name), target);
+    }
+}
+
+bool VeDatabase::openFile(const QString &path)
+{
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        setFile(path);
+        return database().isOpen();
+    }
+    close();
+    if (AppPref::instance()->isNormalSyncMode() && m_warning)
+        m_warning(tr("Error"), tr("open %1 failed.").arg(path));
+    return false;
+}
+
+bool VeDatabase::open()
+{
+    const QString userId = AppPref::instance()->userId();
+    if (userId.isEmpty())
+        return false;
+    const QString name = userDatabaseName(userId);
+    qWarning("databaseFile=%s", qPrintable(name));
+    if (name.isEmpty()) {
+        close();
+        return false;
+    }
+    if (name == fileName() && database().isOpen())
+        return true;
+    close();
+    qWarning("try to open database file:%s", qPrintable(name));
+    installMd5Files();
+    installDbFile(name);
+    return openFile(name);
+}
+
+void VeDatabase::close()
+{
+    {
+        QMutexLocker lock(&g_fileMutex);
+        g_file.clear();
+        ++g_generation;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fileName.clear();
+    }
+    dropThreadConnection();
+}
+
+bool VeDatabase::checkValidDbForUser(const QString &userId)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return true;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT id FROM last_sync WHERE uid<>?"));
+    query.addBindValue(userId);
+    if (!query.exec())
+        return true;
+    return !query.next();
+}
+
+QString VeDatabase::backupName(const QString &path) const
+{
+    const QString stamp = VeClock::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString candidate = path + QStringLiteral(".") + stamp + QStringLiteral(".bak");
+    for (int i = 1; QFileInfo::exists(candidate); ++i)
+        candidate = path + QStringLiteral(".") + stamp + QStringLiteral("-%1.bak").arg(i);
+    return candidate;
+}
+
+void VeDatabase::onUserChanged()
+{
+    open();
+    const QString userId = AppPref::instance()->userId();
+    if (checkValidDbForUser(userId)) {
+        if (userId == AppPref::visitorId()) {
+            QSqlQuery query(database());
+            query.prepare(QStringLiteral("DELETE FROM mems WHERE uid=? AND sync=0"));
+            query.addBindValue(userId);
+            if (!query.exec())
+                warnSql("removeLocalMems", query);
+        }
+        return;
+    }
+    if (!m_question ||
+        !m_question(tr("Error"), tr("The database file is wrong, Are you sure to recreate it?")))
+        return;
+    const QString file = fileName();
+    close();
+    if (!file.isEmpty()) {
+        // Kept under a dated name rather than deleted: the rows in it may be
+        // the only copy of someone's unsynchronised study.
+        const QString backup = backupName(file);
+        if (!QFile::rename(file, backup))
+            qWarning("rename %s to %s failed", qPrintable(file), qPrintable(backup));
+        for (const char *suffix : {"-wal", "-shm"}) {
+            const QString side = file + QLatin1String(suffix);
+            if (QFileInfo::exists(side))
+                QFile::rename(side, backup + QLatin1String(suffix));
+        }
+    }
+    open();
+}
+
+bool VeDatabase::isValidField(const QString &table, const QString &column)
+{
+    QSqlRecord record;
+    bool cached;
+    {
+        QMutexLocker lock(&m_mutex);
+        cached = m_recordCache.contains(table);
+        if (cached)
+            record = m_recordCache.value(table);
+    }
+    if (!cached) {
+        QSqlDatabase db = database();
+        record = db.record(table);
+        // Without an open file nothing is known yet; caching that would hide
+        // every column for the rest of the run.
+        if (db.isOpen()) {
+            QMutexLocker lock(&m_mutex);
+            m_recordCache.insert(table, record);
+        }
+    }
+    return record.contains(column);
+}
+
+bool VeDatabase::hasTable(const QString &table)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"));
+    query.addBindValue(table);
+    return query.exec() && query.next();
+}
+
+bool VeDatabase::transaction()
+{
+    return database().transaction();
+}
+
+bool VeDatabase::commit()
+{
+    QSqlDatabase db = database();
+    if (db.commit())
+        return true;
+    qWarning("commit failed: %s", qPrintable(db.lastError().text()));
+    db.rollback();
+    return false;
+}
+
+bool VeDatabase::rollback()
+{
+    return database().rollback();
+}
+
+void VeDatabase::clearUserData(const QString &userId)
+{
+    transaction();
+    QSqlDatabase db = database();
+    for (const char *table : kUserTables) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE uid=?").arg(QLatin1String(table)));
+        query.addBindValue(userId);
+        if (!query.exec())
+            warnSql("clearUserData", query);
+    }
+    commit();
+    AppPref::instance()->setCurrentBookId(QString());
+}
+
+void VeDatabase::setRowsWriter(const QString &table, RowsWriter writer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_rowsWriters.insert(table, std::move(writer));
+}
+
+bool VeDatabase::updateBaseData(const QVariant &data)
+{
+    const QVariantMap tables = data.toMap();
+    transaction();
+    for (auto it = tables.constBegin(); it != tables.constEnd(); ++it) {
+        const QString table = it.key().trimmed();
+        // Only tables of the schema are written: a name from the server never
+        // reaches the SQL text otherwise.
+        if (!hasTable(table)) {
+            qWarning("updateBaseData: skipped unknown table %s", qPrintable(table));
+            continue;
+        }
+        RowsWriter writer;
+        {
+            QMutexLocker lock(&m_mutex);
+            writer = m_rowsWriters.value(table == QLatin1String("kbases") ? table : QString());
+            if (!writer)
+                writer = m_rowsWriters.value(QString());
+        }
+        if (!writer) {
+            qWarning("updateBaseData: no row writer for %s", qPrintable(table));
+            continue;
+        }
+        writer(table, it.value().toList());
+    }
+    commit();
+    return true;
+}
+
+void VeDatabase::setQuestionHandler(Question handler)
+{
+    m_question = std::move(handler);
+}
+
+void VeDatabase::setWarningHandler(Warning handler)
+{
+    m_warning = std::move(handler);
+}
+
+void VeDatabase::setArguments(const QStringList &arguments)
+{
+    m_arguments = arguments;
+    m_argumentsSet = true;
+}
+
+bool VeDatabase::getInitDataConfig(int &clientId, QString &appKey, QString &outputDir)
+{
+    const QStringList args = m_argumentsSet ? m_arguments : QCoreApplication::arguments();
+    if (args.size() <= 1)
+        return false;
+    AppPref *pref = AppPref::instance();
+    clientId = args.at(1).toInt();
+    pref->setClientId(clientId);
+    if (args.size() >= 3) {
+        if (!AppPref::isSafeName(args.at(2))) {
+            qWarning("refused app key %s", qPrintable(args.at(2)));
+            return false;
+        }
+        appKey = args.at(2);
+        pref->setAppKey(appKey);
+    }
+    if (args.size() >= 5) {
+        outputDir = QDir(args.at(4) + QStringLiteral("/") + pref->appKey()).absolutePath();
+        QDir().mkpath(outputDir);
+    }
+    return true;
+}
+
+bool VeDatabase::runSchema(QSqlDatabase db, const QString &schema, QString *error)
+{
+    const QStringList pieces = schema.split(QLatin1Char(';'));
+    for (const QString &piece : pieces) {
+        QString code;
+        for (const QString &line : piece.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                code += line + QLatin1Char('\n');
+        }
+        if (code.trimmed().isEmpty())
+            continue;
+        QSqlQuery query(db);
+        if (!query.exec(piece)) {
+            if (error)
+                *error = query.lastError().text() + QStringLiteral(": ") + piece.trimmed();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VeDatabase::createDatabase()
+{
+    int clientId = 0;
+    QString appKey;
+    QString outputDir;
+    getInitDataConfig(clientId, appKey, outputDir);
+    AppPref *pref = AppPref::instance();
+    const QString dir = outputDir.isEmpty() ? pref->dataDir() : outputDir;
+    const QString path = dir + defaultDatabaseName();
+
+    QString schemaPath = pref->dataDir() + QStringLiteral("/createdb.sql");
+    if (!QFileInfo(schemaPath).isFile())
+        schemaPath = pref->programDir() + QStringLiteral("/createdb.sql");
+    QFile schemaFile(schemaPath);
+    if (!schemaFile.open(QIODevice::ReadOnly)) {
+        qWarning("createDatabase: cannot read schema file %s", qPrintable(schemaPath));
+        return false;
+    }
+    const QString schema = QString::fromLatin1(schemaFile.readAll());
+
+    close();
+    QFile::remove(path);
+    QDir().mkpath(dir);
+    setFile(path);
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    QString error;
+    if (!runSchema(db, schema, &error)) {
+        qWarning("createDatabase: %s", qPrintable(error));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+// Owner of the current user's database file. Every thread gets a connection of
+// its own on the same file (WAL journal, busy timeout): call
+//
+//     QSqlDatabase db = VeDatabase::database();
+//
+// on the thread that runs the statements, every time (do not keep it across
+// threads). The connections of all threads move to the new file when the user
+// or server changes. transaction()/commit()/rollback() act on the calling
+// thread's connection; a commit that fails is rolled back.
+class VeDatabase : public QObject
+{
+    Q_OBJECT
+public:
+    static VeDatabase *instance();
+    static void release();
+
+    // The calling thread's connection on the current file. Not open while no
+    // file is open (statements then fail).
+    static QSqlDatabase database();
+
+    // The file the connections are set to; empty while none is open.
+    QString fileName() const;
+
+    QString userDatabaseName(const QString &userId);
+    QString defaultDatabaseName() const;
+    QString templateFile();
+    // Copies the template to path when no file is there (via a temporary name
+    // and a rename, so a half-copied file is never opened).
+    void installDbFile(const QString &path);
+    void installMd5Files();
+    bool openFile(const QString &path);
+    bool checkValidDbForUser(const QString &userId);
+    bool isValidField(const QString &table, const QString &column);
+    // Whether a table of that name exists in the open database.
+    bool hasTable(const QString &table);
+
+    bool transaction();
+    bool commit();
+    bool rollback();
+
+    void clearUserData(const QString &userId);
+    bool updateBaseData(const QVariant &data);
+
+    bool getInitDataConfig(int &clientId, QString &appKey, QString &outputDir);
+    // Builds a fresh database from "createdb.sql"; false when the schema file
+    // is missing or a statement fails.
+    bool createDatabase();
+    // Runs a schema text split at ";" on db; false when a statement fails.
+    static bool runSchema(QSqlDatabase db, const QString &schema, QString *error = nullptr);
+
+    // Seams for the questions the database asks the user (tests answer them).
+    using Question = std::function<bool(const QString &title, const QString &text)>;
+    using Warning = std::function<void(const QString &title, const QString &text)>;
+    void setQuestionHandler(Question handler);
+    void setWarningHandler(Warning handler);
+
+    // Writes the rows of one base-data table; installed by the row writers.
+    // A table named "kbases" gets its own writer when one is registered.
+    using RowsWriter = std::function<void(const QString &table, const QVariantList &rows)>;
+    void setRowsWriter(const QString &table, RowsWriter writer);
+
+    // The arguments getInitDataConfig reads (the program's by default).
+    void setArguments(const QStringList &arguments);
+
+public slots:
+    bool open();
+    void close();
+    void onUserChanged();
+
+private:
+    VeDatabase();
+    ~VeDatabase() override;
+
+    void setFile(const QString &path);
+    QString backupName(const QString &path) const;
+
+    mutable QMutex m_mutex;
+    QString m_fileName;
+    QHash<QString, QSqlRecord> m_recordCache;
+    Question m_question;
+    Warning m_warning;
+    QHash<QString, RowsWriter> m_rowsWriters;
+    QStringList m_arguments;
+    bool m_argumentsSet = false;
+};
