@@ -1,0 +1,563 @@
+-- Schema of the per-user database. The file is split at every semicolon and
+-- each piece is run on its own, so no statement may hold a semicolon.
+
+CREATE TABLE velmora (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    ve_id INTEGER DEFAULT 0,
+    name TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    app_key TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    bookapp_id TEXT DEFAULT '',
+    version INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0,
+    del INTEGER DEFAULT 0
+);
+CREATE INDEX velmora_ve_id ON velmora (ve_id);
+CREATE INDEX velmora__id ON velmora (_id);
+
+CREATE TABLE books (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    name TEXT DEFAULT '',
+    full_name TEXT DEFAULT '',
+    author_id TEXT DEFAULT '',
+    item_count INTEGER DEFAULT 0,
+    count INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0,
+    kbid TEXT DEFAULT '',
+    type INTEGER DEFAULT 0,
+    on_server INTEGER DEFAULT 0,
+    extra INTEGER DEFAULT 0,
+    qtype INTEGER DEFAULT 0,
+    del INTEGER DEFAULT 0,
+    text TEXT DEFAULT '',
+    apps INTEGER DEFAULT 0,
+    ord INTEGER DEFAULT 0,
+    coupon INTEGER DEFAULT 0,
+    comment_closed INTEGER DEFAULT 0
+);
+CREATE INDEX books__id ON books (_id);
+CREATE INDEX books_kbid ON books (kbid, ord);
+
+CREATE TABLE books_collections (
+    id INTEGER PRIMARY KEY,
+    collection_id TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    ord INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0
+);
+CREATE INDEX books_collections_collection ON books_collections (collection_id, ord);
+CREATE INDEX books_collections_bkid ON books_collections (bkid);
+
+CREATE TABLE authors (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    nick TEXT DEFAULT '',
+    name TEXT DEFAULT '',
+    ts INTEGER DEFAULT 0,
+    del INTEGER DEFAULT 0
+);
+CREATE INDEX authors__id ON authors (_id);
+
+CREATE TABLE kbases (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    name TEXT DEFAULT '',
+    type INTEGER DEFAULT 0,
+    has_guide INTEGER DEFAULT 0,
+    pronounced INTEGER DEFAULT 0,
+    read_aided INTEGER DEFAULT 0,
+    dict_bkid TEXT DEFAULT '',
+    new_weight INTEGER DEFAULT 0,
+    review_weight INTEGER DEFAULT 0,
+    finish_weight INTEGER DEFAULT 0,
+    lang_code TEXT DEFAULT '',
+    settings TEXT DEFAULT '',
+    has_dict INTEGER DEFAULT 0,
+    has_notes1 INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0,
+    del INTEGER DEFAULT 0
+);
+CREATE INDEX kbases__id ON kbases (_id);
+
+CREATE TABLE krecords (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    ref_id TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    qtype INTEGER DEFAULT 0,
+    kbid TEXT DEFAULT '',
+    ord INTEGER DEFAULT 0,
+    question TEXT DEFAULT '',
+    answer TEXT DEFAULT '',
+    notes TEXT DEFAULT '',
+    notes1 TEXT DEFAULT '',
+    audio INTEGER DEFAULT 0,
+    decoration INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0,
+    del INTEGER DEFAULT 0
+);
+CREATE INDEX krecords__id ON krecords (_id);
+CREATE INDEX krecords_bkid_ord ON krecords (bkid, ord);
+CREATE INDEX krecords_ref_id ON krecords (ref_id);
+CREATE INDEX krecords_kbid ON krecords (kbid);
+
+CREATE TABLE krecords_krecords (
+    id INTEGER PRIMARY KEY,
+    krid TEXT DEFAULT '',
+    sub_krid TEXT DEFAULT '',
+    ts INTEGER DEFAULT 0
+);
+CREATE INDEX krecords_krecords_krid ON krecords_krecords (krid);
+
+CREATE TABLE mems (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    ts INTEGER DEFAULT 0,
+    uid TEXT DEFAULT '',
+    krid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    level INTEGER DEFAULT 0,
+    krid0 TEXT DEFAULT '',
+    df INTEGER DEFAULT 0,
+    memo TEXT DEFAULT '',
+    krid1 TEXT DEFAULT '',
+    krid2 TEXT DEFAULT '',
+    krid3 TEXT DEFAULT '',
+    nrt INTEGER DEFAULT 2147483647,
+    sync INTEGER DEFAULT 0,
+    UNIQUE (uid, krid)
+);
+CREATE INDEX mems_uid_nrt ON mems (uid, nrt);
+CREATE INDEX mems_uid_kbid_level ON mems (uid, kbid, level);
+CREATE INDEX mems_uid_sync ON mems (uid, sync);
+
+CREATE TABLE last_sync (
+    id INTEGER PRIMARY KEY,
+    uid TEXT DEFAULT '',
+    mem_ts INTEGER DEFAULT 0,
+    ext_info_ts INTEGER DEFAULT 0
+);
+CREATE INDEX last_sync_uid ON last_sync (uid);
+CREATE TABLE allmemstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX allmemstats_uid_ts0 ON allmemstats (uid, ts0);
+CREATE INDEX allmemstats__id ON allmemstats (_id);
+
+CREATE TABLE allkbasememstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX allkbasememstats_uid_kbid_ts0 ON allkbasememstats (uid, kbid, ts0);
+CREATE INDEX allkbasememstats__id ON allkbasememstats (_id);
+
+CREATE TABLE hourlymemstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX hourlymemstats_uid_ts0 ON hourlymemstats (uid, ts0);
+CREATE INDEX hourlymemstats__id ON hourlymemstats (_id);
+
+CREATE TABLE hourlykbasememstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX hourlykbasememstats_uid_kbid_ts0 ON hourlykbasememstats (uid, kbid, ts0);
+CREATE INDEX hourlykbasememstats__id ON hourlykbasememstats (_id);
+
+CREATE TABLE dailymemstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX dailymemstats_uid_ts0 ON dailymemstats (uid, ts0);
+CREATE INDEX dailymemstats__id ON dailymemstats (_id);
+
+CREATE TABLE dailykbasememstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX dailykbasememstats_uid_kbid_ts0 ON dailykbasememstats (uid, kbid, ts0);
+CREATE INDEX dailykbasememstats__id ON dailykbasememstats (_id);
+
+CREATE TABLE weeklymemstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX weeklymemstats_uid_ts0 ON weeklymemstats (uid, ts0);
+CREATE INDEX weeklymemstats__id ON weeklymemstats (_id);
+
+CREATE TABLE weeklykbasememstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX weeklykbasememstats_uid_kbid_ts0 ON weeklykbasememstats (uid, kbid, ts0);
+CREATE INDEX weeklykbasememstats__id ON weeklykbasememstats (_id);
+
+CREATE TABLE monthlymemstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX monthlymemstats_uid_ts0 ON monthlymemstats (uid, ts0);
+CREATE INDEX monthlymemstats__id ON monthlymemstats (_id);
+
+CREATE TABLE monthlykbasememstats (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    ts0 INTEGER DEFAULT 0,
+    time INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    new INTEGER DEFAULT 0,
+    rvw INTEGER DEFAULT 0,
+    fin INTEGER DEFAULT 0,
+    offset_time INTEGER DEFAULT 0,
+    offset_score INTEGER DEFAULT 0,
+    offset_new INTEGER DEFAULT 0,
+    offset_rvw INTEGER DEFAULT 0,
+    offset_fin INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX monthlykbasememstats_uid_kbid_ts0 ON monthlykbasememstats (uid, kbid, ts0);
+CREATE INDEX monthlykbasememstats__id ON monthlykbasememstats (_id);
+
+CREATE TABLE hardranks (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    hours INTEGER DEFAULT 0,
+    ord INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0
+);
+
+CREATE TABLE users (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    username TEXT DEFAULT '',
+    email TEXT DEFAULT '',
+    grpid INTEGER DEFAULT 0,
+    vip INTEGER DEFAULT 0,
+    role TEXT DEFAULT '',
+    ts INTEGER DEFAULT 0
+);
+CREATE INDEX users__id ON users (_id);
+CREATE INDEX users_email ON users (email);
+
+CREATE TABLE groups (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    grpid INTEGER DEFAULT 0,
+    name TEXT DEFAULT ''
+);
+CREATE INDEX groups_grpid ON groups (grpid);
+
+CREATE TABLE vip_indexes (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    grade INTEGER DEFAULT 0,
+    name TEXT DEFAULT ''
+);
+CREATE INDEX vip_indexes_grade ON vip_indexes (grade);
+
+CREATE TABLE userexts (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    auto_renew INTEGER DEFAULT 0
+);
+CREATE INDEX userexts_uid ON userexts (uid);
+
+CREATE TABLE userinfos (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    gender INTEGER DEFAULT 0,
+    isintegrity INTEGER DEFAULT 0
+);
+CREATE INDEX userinfos_uid ON userinfos (uid);
+
+CREATE TABLE userprefs (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    skin_id INTEGER DEFAULT 0,
+    show_new_answer INTEGER DEFAULT 0,
+    review_order INTEGER DEFAULT 0,
+    review_pattern INTEGER DEFAULT 0,
+    easyread INTEGER DEFAULT 19,
+    def_qtype INTEGER DEFAULT 0,
+    pause_yes INTEGER DEFAULT 1000,
+    pause_no INTEGER DEFAULT -1,
+    ts INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX userprefs_uid ON userprefs (uid);
+
+CREATE TABLE usedbooks (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    ts INTEGER DEFAULT 0,
+    reading INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX usedbooks_uid_bkid ON usedbooks (uid, bkid);
+
+CREATE TABLE favbooks (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    ts INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX favbooks_uid_bkid ON favbooks (uid, bkid);
+
+CREATE TABLE current_books (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    veid TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    ts INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX current_books_uid_veid ON current_books (uid, veid);
+
+CREATE TABLE exams (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    count INTEGER DEFAULT 0,
+    score INTEGER DEFAULT 0,
+    elapsed INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0
+);
+CREATE INDEX exams_uid ON exams (uid);
+
+CREATE TABLE estvocabs (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    finish INTEGER DEFAULT 0,
+    quantity INTEGER DEFAULT 0,
+    elapsed INTEGER DEFAULT 0,
+    sync INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0
+);
+CREATE INDEX estvocabs_uid ON estvocabs (uid);
+
+CREATE TABLE estvocabbooks (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    kbid TEXT DEFAULT '',
+    book1_id TEXT DEFAULT '',
+    book2_id TEXT DEFAULT '',
+    book3_id TEXT DEFAULT '',
+    book4_id TEXT DEFAULT '',
+    ts INTEGER DEFAULT 0
+);
+CREATE INDEX estvocabbooks_kbid ON estvocabbooks (kbid);
+
+CREATE TABLE schedules (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    uid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    count INTEGER DEFAULT 0,
+    time REAL DEFAULT 0
+);
+CREATE INDEX schedules_uid ON schedules (uid);
+
+CREATE TABLE user_book_count_caches (
+    id INTEGER PRIMARY KEY,
+    uid TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    count INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0
+);
+CREATE INDEX user_book_count_caches_uid ON user_book_count_caches (uid);
+
+CREATE TABLE user_krecord_count_caches (
+    id INTEGER PRIMARY KEY,
+    uid TEXT DEFAULT '',
+    krid TEXT DEFAULT '',
+    count INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0
+);
+CREATE INDEX user_krecord_count_caches_uid ON user_krecord_count_caches (uid);
+
+CREATE TABLE bookapps (
+    id INTEGER PRIMARY KEY,
+    _id TEXT,
+    name TEXT DEFAULT '',
+    type INTEGER DEFAULT 0,
+    session_items INTEGER DEFAULT 0,
+    shortcut INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0,
+    ve_id INTEGER DEFAULT 0,
+    del INTEGER DEFAULT 0
+);
+CREATE INDEX bookapps__id ON bookapps (_id);
+
+CREATE TABLE bookapp_books (
+    id INTEGER PRIMARY KEY,
+    bookapp_id TEXT DEFAULT '',
+    bkid TEXT DEFAULT '',
+    ord INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0
+);
+CREATE INDEX bookapp_books_app_ord ON bookapp_books (bookapp_id, ord);
+
+CREATE TABLE bookapp_folders_bookapps (
+    id INTEGER PRIMARY KEY,
+    folder_id TEXT DEFAULT '',
+    bookapp_id TEXT DEFAULT '',
+    ord INTEGER DEFAULT 0,
+    ts INTEGER DEFAULT 0
+);
+CREATE INDEX bookapp_folders_bookapps_folder_ord ON bookapp_folders_bookapps (folder_id, ord);
+
+CREATE TABLE dict_histories (
+    id INTEGER PRIMARY KEY,
+    uid TEXT DEFAULT '',
+    kbid TEXT DEFAULT '',
+    search_string TEXT DEFAULT '',
+    answer TEXT DEFAULT ''
+);
+CREATE INDEX dict_histories_uid_kbid ON dict_histories (uid, kbid, id);
+CREATE INDEX dict_histories_kbid_search ON dict_histories (kbid, search_string)
