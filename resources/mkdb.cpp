@@ -28,7 +28,8 @@ int main(int argc, char **argv)
     QString error;
     bool ok;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mkdb"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mkdb"));
         db.setDatabaseName(partial);
         ok = db.open() && VeDatabase::runSchema(db, QString::fromLatin1(schema.readAll()), &error);
         if (!db.isOpen())
