@@ -1,0 +1,898 @@
+#include "vesqlutil.h"
+
+#include "apppref.h"
+#include "veclock.h"
+#include "vedatabase.h"
+#include "verandom.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QLocale>
+#include <QMutex>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <cmath>
+
+namespace {
+
+// SQLite accepts at most 500 rows in one compound statement and 32766 bound
+// values; a batch also stops once the text it stands for passes 20480 characters.
+constexpr int kMaxBatchRows = 500;
+constexpr int kMaxBoundValues = 32766;
+constexpr int kMaxBatchChars = 20480;
+
+// Object-id state: five bytes fixed for the run and the counter.
+QMutex g_idMutex;
+bool g_idReady = false;
+quint8 g_processBytes[5] = {0, 0, 0, 0, 0};
+quint32 g_inc = 0;
+
+// Local ids handed out per table (lower-case name).
+QMutex g_lastIdMutex;
+QHash<QString, int> g_lastIds;
+
+// The real column names of each table, lower-case name -> name as the schema
+// spells it, read from the open file. Cleared with the local ids on reopening.
+QMutex g_columnMutex;
+QHash<QString, QHash<QString, QString>> g_columns;
+
+QMutex g_observerMutex;
+VeSqlUtil::BatchObserver g_batchObserver;
+
+const QHash<QString, QSet<QString>> &booleanColumns()
+{
+    static const QHash<QString, QSet<QString>> columns = {
+        {QStringLiteral("books"), {QStringLiteral("coupon"), QStringLiteral("comment_closed")}},
+        {QStringLiteral("kbases"),
+         {QStringLiteral("has_guide"), QStringLiteral("has_dict"), QStringLiteral("has_notes1"),
+          QStringLiteral("read_aided")}},
+        {QStringLiteral("userexts"), {QStringLiteral("auto_renew")}},
+        {QStringLiteral("userinfos"), {QStringLiteral("isintegrity")}},
+        {QStringLiteral("krecords"), {QStringLiteral("audio"), QStringLiteral("decoration")}},
+        {QStringLiteral("usedbooks"), {QStringLiteral("reading")}},
+    };
+    return columns;
+}
+
+bool isBooleanColumn(const QString &column, const QString &table)
+{
+    if (column == QLatin1String("del"))
+        return true;
+    const auto it = booleanColumns().constFind(table);
+    return it != booleanColumns().constEnd() && it->contains(column);
+}
+
+bool isNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text of a plain value. JSON numbers arrive as doubles; a whole number is
+// written as an integer, not in exponent form ("1.5e+09" would be stored as text).
+QString scalarText(const QVariant &value)
+{
+    const int type = value.userType();
+    if (type == QMetaType::Double || type == QMetaType::Float) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    if (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash ||
+        type == QMetaType::QVariantList || type == QMetaType::QStringList)
+        return QString();
+    return value.toString();
+}
+
+bool booleanOf(const QVariant &value)
+{
+    const int type = value.userType();
+    if (type == QMetaType::Bool)
+        return value.toBool();
+    if (isNumberType(type))
+        return value.toDouble() != 0.0;
+    const QString text = scalarText(value).trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok && number != 0.0;
+}
+
+QString quoted(const QString &identifier)
+{
+    QString name = identifier;
+    name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Text bound as a value: a null QString would be bound as NULL, and the row
+// writers store every value as text.
+QVariant boundText(const QString &text)
+{
+    return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
+}
+
+// The schema's spelling of a record member, or empty when the member is not
+// exactly a column of the table. A name such as "books.name" is refused even
+// though the database's field lookup would accept it. The local id is the
+// program's own and never comes from a record.
+QString columnName(const QString &table, const QString &member)
+{
+    if (member.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+        return QString();
+    if (!VeDatabase::instance()->isValidField(table, member))
+        return QString();
+    QHash<QString, QString> columns;
+    bool cached;
+    {
+        QMutexLocker lock(&g_columnMutex);
+        const auto it = g_columns.constFind(table);
+        cached = it != g_columns.constEnd();
+        if (cached)
+            columns = *it;
+    }
+    if (!cached) {
+        QSqlDatabase db = VeDatabase::database();
+        const QSqlRecord record = db.record(table);
+        for (int i = 0; i < record.count(); ++i)
+            columns.insert(record.fieldName(i).toLower(), record.fieldName(i));
+        if (db.isOpen()) {
+            QMutexLocker lock(&g_columnMutex);
+            g_columns.insert(table, columns);
+        }
+    }
+    return columns.value(member.toLower());
+}
+
+struct KeptColumns
+{
+    QStringList names;  // the schema's spelling, in ascending order of member name
+    QStringList values; // column texts
+};
+
+KeptColumns keptColumns(const QString &table, const QMap<QString, QVariant> &record)
+{
+    KeptColumns kept;
+    QHash<QString, int> seen;
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+        const QString name = columnName(table, it.key());
+        if (name.isEmpty())
+            continue;
+        const QString text = VeSqlUtil::fieldValue(it.value(), name, table);
+        const QString key = name.toLower();
+        const auto found = seen.constFind(key);
+        if (found != seen.constEnd()) {
+            // Two members naming one column in different case: the exact
+            // spelling wins.
+            if (it.key() == name)
+                kept.values[*found] = text;
+            continue;
+        }
+        seen.insert(key, kept.names.size());
+        kept.names << name;
+        kept.values << text;
+    }
+    return kept;
+}
+
+QString objectIdOf(const QMap<QString, QVariant> &record)
+{
+    const QVariant id = record.value(QStringLiteral("_id"));
+    if (id.userType() == QMetaType::QString)
+        return id.toString();
+    return VeSqlUtil::mongoId(id);
+}
+
+// Hands out count consecutive local ids of a table; returns the first.
+int reserveIds(const QString &table, int count)
+{
+    const QString key = table.toLower();
+    {
+        QMutexLocker lock(&g_lastIdMutex);
+        auto it = g_lastIds.find(key);
+        if (it != g_lastIds.end()) {
+            const int first = *it + 1;
+            *it += count;
+            return first;
+        }
+    }
+    // Read outside the lock: another thread may fill the entry meanwhile, and
+    // then its value (which already covers this file's rows) is used.
+    int next = 1;
+    QSqlQuery query(VeDatabase::database());
+    if (query.exec(
+            QStringLiteral("SELECT id FROM %1 ORDER BY id DESC LIMIT 1").arg(quoted(table)))) {
+        if (query.next())
+            next = query.value(0).toInt() + 1;
+    } else {
+        qWarning("VeSqlUtil::lastId %s", qPrintable(query.lastError().text()));
+    }
+    QMutexLocker lock(&g_lastIdMutex);
+    auto it = g_lastIds.find(key);
+    if (it != g_lastIds.end()) {
+        const int first = *it + 1;
+        *it += count;
+        return first;
+    }
+    g_lastIds.insert(key, next + count - 1);
+    return next;
+}
+
+void observeBatch(int rows)
+{
+    VeSqlUtil::BatchObserver observer;
+    {
+        QMutexLocker lock(&g_observerMutex);
+        observer = g_batchObserver;
+    }
+    if (observer)
+        observer(rows);
+}
+
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out;
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                qsnprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+// Integers are written exactly (a JSON library holding numbers as doubles
+// would round ids above 2^53).
+QByteArray jsonValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QByteArrayLiteral("\"\"");
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return QByteArray::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+        return QByteArray::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return QByteArrayLiteral("null");
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    default:
+        return jsonString(value.toString());
+    }
+}
+
+QString chopCr(const QString &line)
+{
+    return line.endsWith(QLatin1Char('\r')) ? line.left(line.size() - 1) : line;
+}
+
+QStringList fieldNames(const QString &header)
+{
+    QStringList names = chopCr(header).split(QLatin1Char(','));
+    for (QString &name : names)
+        name = name.trimmed();
+    return names;
+}
+
+} // namespace
+
+// ---- object ids and times ----------------------------------------------------
+
+QString VeSqlUtil::newMongoId()
+{
+    quint8 bytes[12];
+    {
+        QMutexLocker lock(&g_idMutex);
+        if (!g_idReady) {
+            const quint32 pid = static_cast<quint32>(QCoreApplication::applicationPid());
+            const quint64 r1 = VeRandom::generate() & 0x7fffffffu;
+            const quint64 r2 = VeRandom::generate() & 0x7fffffffu;
+            const quint64 both = (r1 << 32) | r2;
+            for (int i = 0; i < 5; ++i)
+                g_processBytes[i] = static_cast<quint8>(both >> (8 * i));
+            g_processBytes[3] ^= static_cast<quint8>(pid);
+            g_processBytes[4] ^= static_cast<quint8>(pid >> 8);
+            g_processBytes[1] ^= static_cast<quint8>(pid >> 16);
+            g_processBytes[2] ^= static_cast<quint8>(pid >> 24);
+            g_inc = VeRandom::generate() & 0x7fffffffu;
+            g_idReady = true;
+        }
+        const quint32 t = static_cast<quint32>(adjustedNowUtc().toSecsSinceEpoch());
+        bytes[0] = static_cast<quint8>(t >> 24);
+        bytes[1] = static_cast<quint8>(t >> 16);
+        bytes[2] = static_cast<quint8>(t >> 8);
+        bytes[3] = static_cast<quint8>(t);
+        for (int i = 0; i < 5; ++i)
+            bytes[4 + i] = g_processBytes[i];
+        bytes[9] = static_cast<quint8>(g_inc >> 16);
+        bytes[10] = static_cast<quint8>(g_inc >> 8);
+        bytes[11] = static_cast<quint8>(g_inc);
+        ++g_inc;
+    }
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes).toHex());
+}
+
+int VeSqlUtil::timestamp(const QString &mongoId)
+{
+    if (mongoId.size() != 24)
+        return 0;
+    bool ok = false;
+    const uint seconds = mongoId.leftRef(8).toUInt(&ok, 16);
+    return ok ? static_cast<int>(seconds) : 0;
+}
+
+uint VeSqlUtil::timestampFromMongoDate(const QVariant &value)
+{
+    const int type = value.userType();
+    if (type != QMetaType::QVariantMap && type != QMetaType::QVariantHash)
+        return 0;
+    const QVariant sec = type == QMetaType::QVariantMap
+                             ? value.toMap().value(QStringLiteral("sec"))
+                             : value.toHash().value(QStringLiteral("sec"));
+    bool ok = false;
+    const qlonglong seconds = sec.toLongLong(&ok);
+    if (ok)
+        return static_cast<uint>(seconds);
+    const double d = sec.toDouble(&ok);
+    return ok ? static_cast<uint>(static_cast<qint64>(d)) : 0;
+}
+
+QString VeSqlUtil::mongoId(const QVariant &value)
+{
+    const int type = value.userType();
+    if (type == QMetaType::QVariantMap)
+        return value.toMap().value(QStringLiteral("$id")).toString();
+    if (type == QMetaType::QVariantHash)
+        return value.toHash().value(QStringLiteral("$id")).toString();
+    return QString();
+}
+
+QString VeSqlUtil::id2MongoId(int id, const QString &table, const QString &column)
+{
+    if (id <= 0)
+        return QString();
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(
+        QStringLiteral("SELECT _id FROM %1 WHERE %2=? LIMIT 1").arg(quoted(table), quoted(column)));
+    query.addBindValue(id);
+    if (!query.exec() || !query.next())
+        return QString();
+    return query.value(0).toString();
+}
+
+int VeSqlUtil::mongoId2Id(const QString &mongoId, const QString &table)
+{
+    if (mongoId.isEmpty())
+        return 0;
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(QStringLiteral("SELECT id FROM %1 WHERE _id=? LIMIT 1").arg(quoted(table)));
+    query.addBindValue(mongoId);
+    if (!query.exec() || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+uint VeSqlUtil::lastModified(const QString &table, const QString &column)
+{
+    QSqlQuery query(VeDatabase::database());
+    if (!query.exec(QStringLiteral("SELECT %2 FROM %1 ORDER BY %2 DESC LIMIT 1")
+                        .arg(quoted(table), quoted(column)))) {
+        qWarning("VeSqlUtil::lastModified %s", qPrintable(query.lastError().text()));
+        return 0;
+    }
+    if (!query.next())
+        return 0;
+    const QVariant value = query.value(0);
+    bool ok = false;
+    const qlonglong whole = value.toLongLong(&ok);
+    if (ok)
+        return static_cast<uint>(whole);
+    return static_cast<uint>(static_cast<qint64>(value.toDouble()));
+}
+
+int VeSqlUtil::lastId(const QString &table)
+{
+    return reserveIds(table, 1);
+}
+
+void VeSqlUtil::clearLastIds()
+{
+    {
+        QMutexLocker lock(&g_lastIdMutex);
+        g_lastIds.clear();
+    }
+    QMutexLocker lock(&g_columnMutex);
+    g_columns.clear();
+}
+
+QDateTime VeSqlUtil::adjustedNowUtc()
+{
+    return VeClock::currentDateTimeUtc().addSecs(AppPref::instance()->timeDiff());
+}
+
+QDateTime VeSqlUtil::adjustedNow()
+{
+    return VeClock::currentDateTime().addSecs(AppPref::instance()->timeDiff());
+}
+
+int VeSqlUtil::timeZone()
+{
+    // The whole offset, minutes dropped: comparing hour fields instead would
+    // give 6 for UTC+5:30 during the first half of every local hour.
+    return VeClock::currentDateTime().offsetFromUtc() / 3600;
+}
+
+// ---- server values and rows --------------------------------------------------
+
+QString VeSqlUtil::fieldValue(const QVariant &value, const QString &column, const QString &table)
+{
+    const int type = value.userType();
+    if (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash) {
+        const QVariantMap map = type == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+        const QVariantHash hash = type == QMetaType::QVariantHash ? value.toHash() : QVariantHash();
+        auto member = [&](const QString &key, QVariant *out) {
+            if (type == QMetaType::QVariantMap && map.contains(key)) {
+                *out = map.value(key);
+                return true;
+            }
+            if (type == QMetaType::QVariantHash && hash.contains(key)) {
+                *out = hash.value(key);
+                return true;
+            }
+            return false;
+        };
+        QVariant inner;
+        if (member(QStringLiteral("$id"), &inner) || member(QStringLiteral("sec"), &inner))
+            return scalarText(inner);
+        return QString(QLatin1String(""));
+    }
+    if (type == QMetaType::QVariantList || type == QMetaType::QStringList) {
+        const QVariantList list = value.toList();
+        return list.isEmpty() ? QString(QLatin1String("")) : scalarText(list.first());
+    }
+    if (isBooleanColumn(column, table))
+        return booleanOf(value) ? QStringLiteral("1") : QStringLiteral("0");
+    return scalarText(value);
+}
+
+QString VeSqlUtil::escapeString(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return escaped;
+}
+
+int VeSqlUtil::updateRow(const QString &table, const QMap<QString, QVariant> &record,
+                         const QString &condition, const QVariantList &conditionValues)
+{
+    QSqlDatabase db = VeDatabase::database();
+    QSqlQuery lookup(db);
+    if (condition.isEmpty()) {
+        lookup.prepare(QStringLiteral("SELECT id FROM %1 WHERE _id=? LIMIT 1").arg(quoted(table)));
+        lookup.addBindValue(objectIdOf(record));
+    } else {
+        lookup.prepare(
+            QStringLiteral("SELECT id FROM %1 WHERE %2 LIMIT 1").arg(quoted(table), condition));
+        for (const QVariant &value : conditionValues)
+            lookup.addBindValue(value);
+    }
+    if (!lookup.exec()) {
+        qWarning("%s", qPrintable(QStringLiteral("VeSqlUtil::updateRow %1,%2")
+                                      .arg(lookup.lastQuery(), lookup.lastError().text())));
+        return -3;
+    }
+    if (!lookup.next())
+        return insertRow(table, record);
+    const int localId = lookup.value(0).toInt();
+    lookup.finish();
+
+    const KeptColumns kept = keptColumns(table, record);
+    QStringList sets;
+    for (const QString &name : kept.names)
+        sets << quoted(name) + QLatin1String("=?");
+    QSqlQuery write(db);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?")
+                            .arg(quoted(table), sets.join(QLatin1Char(',')));
+    qWarning("\"%s\"", qPrintable(sql));
+    if (kept.names.isEmpty()) {
+        qWarning("%s", qPrintable(QStringLiteral("VeSqlUtil::updateRow %1,%2")
+                                      .arg(sql, QStringLiteral("no column to write"))));
+        return -2;
+    }
+    bool ok = write.prepare(sql);
+    if (ok) {
+        for (const QString &text : kept.values)
+            write.addBindValue(boundText(text));
+        write.addBindValue(localId);
+        ok = write.exec();
+    }
+    if (!ok) {
+        qWarning(
+            "%s",
+            qPrintable(
+                QStringLiteral("VeSqlUtil::updateRow %1,%2").arg(sql, write.lastError().text())));
+        return -2;
+    }
+    return 0;
+}
+
+int VeSqlUtil::insertRow(const QString &table, const QMap<QString, QVariant> &record)
+{
+    const KeptColumns kept = keptColumns(table, record);
+    QStringList names{QStringLiteral("id")};
+    QStringList marks{QStringLiteral("?")};
+    for (const QString &name : kept.names) {
+        names << quoted(name);
+        marks << QStringLiteral("?");
+    }
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    qWarning("\"%s\"", qPrintable(sql));
+    QSqlQuery write(VeDatabase::database());
+    bool ok = write.prepare(sql);
+    if (ok) {
+        write.addBindValue(lastId(table));
+        for (const QString &text : kept.values)
+            write.addBindValue(boundText(text));
+        ok = write.exec();
+    }
+    if (!ok) {
+        qWarning("VeSqlUtil::insertRow \"%s\",%s", qPrintable(sql),
+                 qPrintable(write.lastError().text()));
+        return -2;
+    }
+    return 0;
+}
+
+int VeSqlUtil::updateRows(const QString &table, const QVariant &records)
+{
+    int failed = 0;
+    const QVariantList list = records.toList();
+    for (const QVariant &record : list) {
+        if (updateRow(table, record.toMap()) != 0)
+            ++failed;
+    }
+    return -failed;
+}
+
+int VeSqlUtil::insertRows(const QString &table, const QVariant &records)
+{
+    const QVariantList list = records.toList();
+    if (list.isEmpty())
+        return 0;
+
+    QSqlDatabase db = VeDatabase::database();
+    // A savepoint makes the call all or nothing, inside a caller's transaction
+    // as well as on its own.
+    QSqlQuery savepoint(db);
+    if (!savepoint.exec(QStringLiteral("SAVEPOINT ve_insert_rows"))) {
+        qWarning("VeSqlUtil::insertRows %s", qPrintable(savepoint.lastError().text()));
+        return -2;
+    }
+
+    QStringList batchNames;
+    QVariantList batchValues;
+    int batchRows = 0;
+    int batchChars = 0;
+    int rowCap = kMaxBatchRows;
+    bool ok = true;
+
+    const QString head = QStringLiteral("INSERT INTO %1 (").arg(quoted(table));
+    auto flush = [&]() {
+        if (batchRows == 0)
+            return true;
+        QStringList names{QStringLiteral("id")};
+        for (const QString &name : batchNames)
+            names << quoted(name);
+        const QString row = QLatin1Char('(') + QStringLiteral("?,").repeated(batchNames.size()) +
+                            QLatin1String("?)");
+        QString sql = head + names.join(QLatin1Char(',')) + QLatin1String(") VALUES ");
+        sql.reserve(sql.size() + batchRows * (row.size() + 1));
+        for (int i = 0; i < batchRows; ++i) {
+            if (i)
+                sql += QLatin1Char(',');
+            sql += row;
+        }
+        observeBatch(batchRows);
+        QSqlQuery query(db);
+        bool done = query.prepare(sql);
+        if (done) {
+            for (const QVariant &value : qAsConst(batchValues))
+                query.addBindValue(value);
+            done = query.exec();
+        }
+        if (!done)
+            qWarning("VeSqlUtil::insertRows \"%s\",%s", qPrintable(sql),
+                     qPrintable(query.lastError().text()));
+        batchRows = 0;
+        batchChars = 0;
+        batchValues.clear();
+        return done;
+    };
+
+    for (const QVariant &item : list) {
+        const KeptColumns kept = keptColumns(table, item.toMap());
+        // One statement holds rows of one column set only.
+        if (batchRows > 0 && kept.names != batchNames) {
+            if (!(ok = flush()))
+                break;
+        }
+        if (batchRows == 0) {
+            batchNames = kept.names;
+            rowCap = qMax(1, qMin(kMaxBatchRows, kMaxBoundValues / (kept.names.size() + 1)));
+            // Counted as the statement would read with its values written in
+            // as quoted literals: INSERT INTO "t" (id,"a",...) VALUES (1,'x',...),...
+            batchChars = head.size() + 2 + QStringLiteral(") VALUES ").size();
+            for (const QString &name : batchNames)
+                batchChars += 1 + quoted(name).size();
+        }
+        const int id = lastId(table);
+        batchValues << id;
+        batchChars += (batchRows ? 1 : 0) + 2 + QString::number(id).size();
+        for (const QString &text : kept.values) {
+            batchValues << boundText(text);
+            batchChars += 3 + text.size() + text.count(QLatin1Char('\''));
+        }
+        ++batchRows;
+        if (batchChars > kMaxBatchChars || batchRows >= rowCap) {
+            if (!(ok = flush()))
+                break;
+        }
+    }
+    if (ok)
+        ok = flush();
+
+    QSqlQuery end(db);
+    if (!ok) {
+        end.exec(QStringLiteral("ROLLBACK TO ve_insert_rows"));
+        end.exec(QStringLiteral("RELEASE ve_insert_rows"));
+        return -2;
+    }
+    if (!end.exec(QStringLiteral("RELEASE ve_insert_rows"))) {
+        qWarning("VeSqlUtil::insertRows %s", qPrintable(end.lastError().text()));
+        end.exec(QStringLiteral("ROLLBACK TO ve_insert_rows"));
+        end.exec(QStringLiteral("RELEASE ve_insert_rows"));
+        return -2;
+    }
+    return 0;
+}
+
+// ---- sync text ---------------------------------------------------------------
+
+QMap<QString, QVariant> VeSqlUtil::data(const QString &line, const QStringList &fields)
+{
+    QMap<QString, QVariant> record;
+    const QString text = chopCr(line);
+    if (text.isEmpty())
+        return record; // the empty part after a section's last newline
+    const QStringList values = text.split(QLatin1Char(','));
+    if (values.size() != fields.size()) {
+        qWarning("VeSqlUtil::data(): data or fields error");
+        return record;
+    }
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString name = chopCr(fields.at(i)).trimmed();
+        record.insert(name,
+                      name == QLatin1String("memo") ? decodeMemo(values.at(i)) : values.at(i));
+    }
+    return record;
+}
+
+bool VeSqlUtil::isWellFormedSection(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return false;
+    const int count = fieldNames(lines.first()).size();
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString line = chopCr(lines.at(i));
+        if (line.isEmpty() && i == lines.size() - 1)
+            break;
+        if (line.count(QLatin1Char(',')) + 1 != count)
+            return false;
+    }
+    return true;
+}
+
+QString VeSqlUtil::decodeMemo(const QString &memo)
+{
+    if (!memo.contains(QLatin1Char('&')))
+        return memo;
+    QString text = memo;
+    text.replace(QLatin1String("&dot;"), QLatin1String(","));
+    text.replace(QLatin1String("&ln;"), QLatin1String("\n"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
+{
+    if (lines.size() < 2)
+        return 0;
+    const QStringList names = fieldNames(lines.first());
+    QStringList columns;
+    int idIndex = -1;
+    int memoIndex = -1;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
+            // The local id is ours; the server's value is not used.
+            idIndex = i;
+            continue;
+        }
+        const QString column = columnName(table, names.at(i));
+        if (column.isEmpty()) {
+            qWarning("VeSqlUtil::insertRow %s has no column %s", qPrintable(table),
+                     qPrintable(names.at(i)));
+            return -1;
+        }
+        if (column == QLatin1String("memo"))
+            memoIndex = i;
+        columns << column;
+    }
+    if (!isWellFormedSection(lines)) {
+        qWarning("VeSqlUtil::insertRow %s: data or fields error", qPrintable(table));
+        return -1;
+    }
+    int rows = lines.size() - 1;
+    if (chopCr(lines.last()).isEmpty())
+        --rows;
+    if (rows <= 0)
+        return 0;
+
+    QStringList quotedColumns{QStringLiteral("id")};
+    for (const QString &column : qAsConst(columns))
+        quotedColumns << quoted(column);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoted(table), quotedColumns.join(QLatin1Char(',')),
+                                 QStringLiteral("?,").repeated(columns.size()) + QLatin1Char('?'));
+    QSqlQuery query(VeDatabase::database());
+    if (!query.prepare(sql)) {
+        qWarning("VeSqlUtil::insertRow \"%s\",%s", qPrintable(sql),
+                 qPrintable(query.lastError().text()));
+        return -1;
+    }
+
+    const int firstId = reserveIds(table, rows);
+    int written = 0;
+    int failed = 0;
+    QString lastError;
+    for (int i = 0; i < rows; ++i) {
+        const QString line = chopCr(lines.at(i + 1));
+        const QVector<QStringRef> values = line.splitRef(QLatin1Char(','));
+        int position = 0;
+        query.bindValue(position++, firstId + i);
+        for (int v = 0; v < values.size(); ++v) {
+            if (v == idIndex)
+                continue;
+            const QString text =
+                v == memoIndex ? decodeMemo(values.at(v).toString()) : values.at(v).toString();
+            query.bindValue(position++, boundText(text));
+        }
+        if (query.exec()) {
+            ++written;
+        } else {
+            ++failed;
+            lastError = query.lastError().text();
+        }
+    }
+    if (failed) {
+        qWarning("VeSqlUtil::insertRow %s: %d rows failed: %s", qPrintable(table), failed,
+                 qPrintable(lastError));
+        return written ? -written : -1;
+    }
+    return written;
+}
+
+// ---- upload ------------------------------------------------------------------
+
+QByteArray VeSqlUtil::dataForSync(const QString &statement, const QVariantList &values)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.setForwardOnly(true);
+    bool ok = query.prepare(statement);
+    if (ok) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok) {
+        qWarning("VeSqlUtil::dataForSync %s", qPrintable(query.lastError().text()));
+        return QByteArray();
+    }
+    QByteArray json;
+    QStringList names;
+    QVector<int> order;
+    while (query.next()) {
+        if (names.isEmpty()) {
+            const QSqlRecord record = query.record();
+            QMap<QString, int> sorted;
+            for (int i = 0; i < record.count(); ++i)
+                sorted.insert(record.fieldName(i), i);
+            names = sorted.keys();
+            order = sorted.values().toVector();
+        }
+        json += json.isEmpty() ? '[' : ',';
+        json += '{';
+        for (int i = 0; i < names.size(); ++i) {
+            if (i)
+                json += ',';
+            json += jsonString(names.at(i));
+            json += ':';
+            json += jsonValue(query.value(order.at(i)));
+        }
+        json += '}';
+    }
+    if (!json.isEmpty())
+        json += ']';
+    return json;
+}
+
+void VeSqlUtil::setBatchObserver(BatchObserver observer)
+{
+    QMutexLocker lock(&g_observerMutex);
+    g_batchObserver = std::move(observer);
+}
