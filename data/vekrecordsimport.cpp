@@ -341,6 +341,14 @@ int VeKrecords::getKrecordsOfRandedOrder(const QString &bkid, std::vector<VeKrec
     static const int fetchCount = 5;
     if (bkid.isEmpty() || count <= 0)
         return 0;
+    // The fragment goes into the statement as text: only the form that
+    // prepareChoiceItems makes (program-made local ids) is taken.
+    static const QRegularExpression exclusionForm(
+        QStringLiteral("^( and Krecord\\.id not in\\(-?[0-9]+(,-?[0-9]+)*\\))?$"));
+    if (!exclusionForm.match(exclusion).hasMatch()) {
+        qWarning() << "VeKrecords::getKrecordsOfRandedOrder, refused exclusion:" << exclusion;
+        return 0;
+    }
     const int size = bookSize(bkid);
     const int span = size - fetchCount;
     if (span < count || size == fetchCount)
