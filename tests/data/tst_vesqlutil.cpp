@@ -104,6 +104,7 @@ private slots:
     void updateRowReturnCodes();
     void hostileRecords();
     void updateRows();
+    void baseDataGoesThroughRowWriter();
 
     void insertRowsBatches_data();
     void insertRowsBatches();
@@ -521,6 +522,20 @@ void TestVeSqlUtil::updateRows()
                             QVariantMap{{"_id", "m2"}, {"uid", "u"}, {"krid", "k2"}}};
     QVERIFY(VeSqlUtil::updateRows(QStringLiteral("mems"), mems) != 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), 2);
+}
+
+void TestVeSqlUtil::baseDataGoesThroughRowWriter()
+{
+    const QVariantMap data{
+        {QStringLiteral("books"),
+         QVariantList{QVariantMap{{"_id", oid("b1")}, {"name", "Base"}, {"coupon", true}}}},
+        {QStringLiteral(" authors "), QVariantList{QVariantMap{{"_id", oid("a1")}}}},
+    };
+    QVERIFY(VeDatabase::instance()->updateBaseData(data));
+    QCOMPARE(value(QStringLiteral("SELECT name FROM books WHERE _id='b1'")).toString(),
+             QStringLiteral("Base"));
+    QCOMPARE(value(QStringLiteral("SELECT coupon FROM books WHERE _id='b1'")).toInt(), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM authors WHERE _id='a1'")), 1);
 }
 
 void TestVeSqlUtil::insertRowsBatches_data()
