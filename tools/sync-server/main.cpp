@@ -1,6 +1,7 @@
 // velmora-sync-server: the stand-in sync server as a program.
 //
 //   velmora-sync-server --listen 127.0.0.1:PORT --edition DIR --state FILE [--log FILE]
+//                       [--print-accounts] [--allow-remote]
 //   velmora-sync-server --generate DIR [--kbases N] [--books N] [--krecords N]
 //                       [--users N] [--mems N]
 //
@@ -44,6 +45,9 @@ int main(int argc, char **argv)
                                  QStringLiteral("file"));
     const QCommandLineOption anyHost(QStringLiteral("allow-remote"),
                                      QStringLiteral("Allow an address other than loopback."));
+    const QCommandLineOption printAccounts(
+        QStringLiteral("print-accounts"),
+        QStringLiteral("After the URL, print the edition's demo accounts with their passwords."));
     const QCommandLineOption generate(QStringLiteral("generate"),
                                       QStringLiteral("Write a synthetic edition into dir and exit."),
                                       QStringLiteral("dir"));
@@ -59,7 +63,7 @@ int main(int argc, char **argv)
     const QCommandLineOption mems(QStringLiteral("mems"),
                                   QStringLiteral("Memory rows per generated account."),
                                   QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({listen, edition, state, log, anyHost, generate, kbases, books, krecords,
+    parser.addOptions({listen, edition, state, log, anyHost, printAccounts, generate, kbases, books, krecords,
                        users, mems});
     parser.process(app);
 
@@ -109,6 +113,10 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%s\n", qPrintable(server.baseUrl()));
+    if (parser.isSet(printAccounts)) {
+        for (const VeSyncAccount &a : server.edition().accounts())
+            std::printf("account %s %s\n", qPrintable(a.email), qPrintable(a.password));
+    }
     std::fflush(stdout);
 
     int signal = 0;
