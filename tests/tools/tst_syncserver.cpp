@@ -29,12 +29,10 @@ QJsonObject object(const QByteArray &body)
 
 QByteArray loginBody(const QString &email, const QString &password, const QString &code = {})
 {
-    QList<QPair<QString, QString>> f{{"LoginForm[appKey]", "velmora"},
-                                     {"LoginForm[appPlatform]", "mac"},
-                                     {"LoginForm[appVersion]", "1.0"},
-                                     {"LoginForm[email]", email},
-                                     {"LoginForm[password]", password},
-                                     {"yt0", ""}};
+    QList<QPair<QString, QString>> f{
+        {"LoginForm[appKey]", "velmora"},  {"LoginForm[appPlatform]", "mac"},
+        {"LoginForm[appVersion]", "1.0"},  {"LoginForm[email]", email},
+        {"LoginForm[password]", password}, {"yt0", ""}};
     if (!code.isEmpty())
         f.append({"LoginForm[verifycode]", code});
     return SyncClient::form(f);
@@ -205,7 +203,8 @@ void TestSyncServer::expiredSessionAndLogout()
     QVERIFY(login());
     QVERIFY(!m_client->post("sync/dynamicData", syncBody(0, {})).body.startsWith("{error"));
     m_server->expireSessions();
-    QCOMPARE(m_client->post("sync/dynamicData", syncBody(0, {})).body, QByteArray("{\"error\":-1}"));
+    QCOMPARE(m_client->post("sync/dynamicData", syncBody(0, {})).body,
+             QByteArray("{\"error\":-1}"));
 
     QVERIFY(login());
     QVERIFY(object(m_client->post("sync/userInfo", "appId=12").body).contains("user"));
@@ -243,8 +242,8 @@ void TestSyncServer::refusedLoginAndCheckCode()
     QVERIFY(o.value("error").toObject().contains("verifycode"));
 
     m_client->get("sync/captcha/refresh/1");
-    o = object(m_client->post("sync/login", loginBody(kEmail, kPassword, m_server->lastCheckCode()))
-                   .body);
+    o = object(
+        m_client->post("sync/login", loginBody(kEmail, kPassword, m_server->lastCheckCode())).body);
     QCOMPARE(o.value("rtv").toBool(), true);
 }
 
@@ -266,19 +265,33 @@ void TestSyncServer::registration_data()
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<bool>("goodCode");
     QTest::addColumn<QStringList>("errors");
-    QTest::newRow("bad e-mail") << "nope" << "Ann" << "secret1" << "secret1" << true
-                                << QStringList{"email"};
-    QTest::newRow("taken e-mail") << kEmail << "Ann" << "secret1" << "secret1" << true
-                                  << QStringList{"email"};
-    QTest::newRow("short name") << "ann@x.org" << "A" << "secret1" << "secret1" << true
-                                << QStringList{"username"};
-    QTest::newRow("short password") << "ann@x.org" << "Ann" << "abc" << "abc" << true
-                                    << QStringList{"password"};
-    QTest::newRow("confirm differs") << "ann@x.org" << "Ann" << "secret1" << "secret2" << true
-                                     << QStringList{"password"};
-    QTest::newRow("wrong code") << "ann@x.org" << "Ann" << "secret1" << "secret1" << false
-                                << QStringList{"verifycode"};
-    QTest::newRow("all wrong") << "" << "" << "" << "" << false
+    QTest::newRow("bad e-mail") << "nope"
+                                << "Ann"
+                                << "secret1"
+                                << "secret1" << true << QStringList{"email"};
+    QTest::newRow("taken e-mail") << kEmail << "Ann"
+                                  << "secret1"
+                                  << "secret1" << true << QStringList{"email"};
+    QTest::newRow("short name") << "ann@x.org"
+                                << "A"
+                                << "secret1"
+                                << "secret1" << true << QStringList{"username"};
+    QTest::newRow("short password") << "ann@x.org"
+                                    << "Ann"
+                                    << "abc"
+                                    << "abc" << true << QStringList{"password"};
+    QTest::newRow("confirm differs") << "ann@x.org"
+                                     << "Ann"
+                                     << "secret1"
+                                     << "secret2" << true << QStringList{"password"};
+    QTest::newRow("wrong code") << "ann@x.org"
+                                << "Ann"
+                                << "secret1"
+                                << "secret1" << false << QStringList{"verifycode"};
+    QTest::newRow("all wrong") << ""
+                               << ""
+                               << ""
+                               << "" << false
                                << QStringList{"email", "password", "username", "verifycode"};
 }
 
@@ -292,15 +305,16 @@ void TestSyncServer::registration()
     QFETCH(QStringList, errors);
     m_client->get("sync/captcha/refresh/1");
     const QString code = goodCode ? m_server->lastCheckCode() : QStringLiteral("0000x");
-    const QJsonObject o = object(m_client
-                                     ->post("sync/reg", SyncClient::form({{"RegForm[appKey]", "velmora"},
-                                                                          {"RegForm[email]", email},
-                                                                          {"RegForm[username]", name},
-                                                                          {"RegForm[password]", password},
-                                                                          {"RegForm[password_confirm]", confirm},
-                                                                          {"RegForm[verifycode]", code},
-                                                                          {"yt0", ""}}))
-                                     .body);
+    const QJsonObject o =
+        object(m_client
+                   ->post("sync/reg", SyncClient::form({{"RegForm[appKey]", "velmora"},
+                                                        {"RegForm[email]", email},
+                                                        {"RegForm[username]", name},
+                                                        {"RegForm[password]", password},
+                                                        {"RegForm[password_confirm]", confirm},
+                                                        {"RegForm[verifycode]", code},
+                                                        {"yt0", ""}}))
+                   .body);
     QCOMPARE(o.value("rtv").toBool(true), false);
     QCOMPARE(o.value("error").toObject().keys(), errors);
 }
@@ -315,7 +329,8 @@ void TestSyncServer::registrationSucceedsAndLogsIn()
                                               {"RegForm[verifycode]", m_server->lastCheckCode()}});
     QCOMPARE(object(m_client->post("sync/reg", body).body).value("rtv").toBool(), true);
     QVERIFY(login("new@x.org", "pa&ss=word"));
-    const QJsonObject user = object(m_client->post("sync/userInfo", "appId=12").body).value("user").toObject();
+    const QJsonObject user =
+        object(m_client->post("sync/userInfo", "appId=12").body).value("user").toObject();
     QCOMPARE(user.value("username").toString(), QStringLiteral("New & Co"));
 }
 
@@ -339,8 +354,9 @@ void TestSyncServer::passwordsAreStoredHashed()
     VeSyncServer again(options);
     QVERIFY(again.start());
     SyncClient client(again.baseUrl());
-    QCOMPARE(object(client.post("sync/login", loginBody(kEmail, kPassword)).body).value("rtv").toBool(),
-             true);
+    QCOMPARE(
+        object(client.post("sync/login", loginBody(kEmail, kPassword)).body).value("rtv").toBool(),
+        true);
     again.stop();
 }
 
@@ -348,11 +364,21 @@ void TestSyncServer::dynamicDataRoundTrip()
 {
     QVERIFY(login());
     const QString uid = m_server->userIdByEmail(kEmail);
-    const QJsonArray first{QJsonObject{{"id", 7}, {"_id", "65a4758000000000000000a1"}, {"ts", 100},
-                                       {"uid", "someone-else"}, {"krid", "65a4758000000000000000k1"},
-                                       {"kbid", "kb"}, {"level", 3}, {"krid0", "k0"}, {"df", 1},
-                                       {"memo", ""}, {"krid1", "k0"}, {"krid2", ""}, {"krid3", ""},
-                                       {"nrt", 2000}, {"sync", 0}}};
+    const QJsonArray first{QJsonObject{{"id", 7},
+                                       {"_id", "65a4758000000000000000a1"},
+                                       {"ts", 100},
+                                       {"uid", "someone-else"},
+                                       {"krid", "65a4758000000000000000k1"},
+                                       {"kbid", "kb"},
+                                       {"level", 3},
+                                       {"krid0", "k0"},
+                                       {"df", 1},
+                                       {"memo", ""},
+                                       {"krid1", "k0"},
+                                       {"krid2", ""},
+                                       {"krid3", ""},
+                                       {"nrt", 2000},
+                                       {"sync", 0}}};
     SyncReply r = m_client->post("sync/dynamicData", syncBody(0, first));
     QCOMPARE(r.status, 200);
     QMap<QString, QString> s = sections(r.body);
@@ -360,9 +386,8 @@ void TestSyncServer::dynamicDataRoundTrip()
              QStringLiteral("mem,ms0,ms1,ms2,ms3,ms4,kms0,kms1,kms2,kms3,kms4,sync_ts"));
     QCOMPARE(s.value("mem").section('\n', 0, 0),
              QStringLiteral("_id,ts,uid,krid,kbid,level,krid0,df,memo,krid1,krid2,krid3,nrt"));
-    QCOMPARE(rowsOf(s.value("mem")),
-             QStringList{"65a4758000000000000000a1,100," + uid +
-                         ",65a4758000000000000000k1,kb,3,k0,1,,k0,,,2000"});
+    QCOMPARE(rowsOf(s.value("mem")), QStringList{"65a4758000000000000000a1,100," + uid +
+                                                 ",65a4758000000000000000k1,kb,3,k0,1,,k0,,,2000"});
     const quint32 syncTs = s.value("sync_ts").toUInt();
     QVERIFY(syncTs > 0);
 
@@ -394,8 +419,8 @@ void TestSyncServer::dynamicDataRoundTrip()
 void TestSyncServer::firstSyncEscapesMemo()
 {
     QVERIFY(login());
-    const QJsonArray mems{QJsonObject{{"krid", "65a4758000000000000000k9"}, {"ts", 1},
-                                      {"memo", "a,b\nc&d"}}};
+    const QJsonArray mems{
+        QJsonObject{{"krid", "65a4758000000000000000k9"}, {"ts", 1}, {"memo", "a,b\nc&d"}}};
     SyncReply r = m_client->post("sync/dynamicData", syncBody(0, mems));
     QVERIFY(rowsOf(sections(r.body).value("mem")).first().contains(",a&dot;b&ln;c&amp;d,"));
     // Later syncs are read without escapes: the line must keep its field count.
@@ -409,10 +434,20 @@ void TestSyncServer::statisticsOffsetsAddUp()
 {
     QVERIFY(login());
     auto stat = [](int total, int offset) {
-        return QJsonObject{{"_id", "65a4758000000000000000s1"}, {"uid", "x"}, {"ts0", 1000},
-                           {"time", total}, {"score", total}, {"new", 1}, {"rvw", 0}, {"fin", 0},
-                           {"offset_time", offset}, {"offset_score", offset}, {"offset_new", 1},
-                           {"offset_rvw", 0}, {"offset_fin", 0}, {"ts", 1234}};
+        return QJsonObject{{"_id", "65a4758000000000000000s1"},
+                           {"uid", "x"},
+                           {"ts0", 1000},
+                           {"time", total},
+                           {"score", total},
+                           {"new", 1},
+                           {"rvw", 0},
+                           {"fin", 0},
+                           {"offset_time", offset},
+                           {"offset_score", offset},
+                           {"offset_new", 1},
+                           {"offset_rvw", 0},
+                           {"offset_fin", 0},
+                           {"ts", 1234}};
     };
     SyncReply r = m_client->post("sync/dynamicData", syncBody(0, {}, {stat(40, 40)}));
     QString row = rowsOf(sections(r.body).value("ms0")).value(0);
@@ -422,27 +457,35 @@ void TestSyncServer::statisticsOffsetsAddUp()
     r = m_client->post("sync/dynamicData", syncBody(1, {}, {stat(15, 15)}));
     row = rowsOf(sections(r.body).value("ms0")).value(0);
     QCOMPARE(row.section(',', 3, 3), QStringLiteral("55"));
-    QCOMPARE(row.section(',', 5, 5), QStringLiteral("2"));      // new
+    QCOMPARE(row.section(',', 5, 5), QStringLiteral("2"));          // new
     QCOMPARE(row.section(',', 8, 12), QStringLiteral("0,0,0,0,0")); // offsets confirmed
 }
 
 void TestSyncServer::userInfoTakesNewerPreferences()
 {
     QVERIFY(login());
-    const QJsonArray prefs{QJsonObject{{"skin_id", 2}, {"review_order", 3}, {"pause_yes", 500},
-                                       {"ts", 1900000000}}};
-    const QByteArray body = "appId=12&userpref=" + QUrl::toPercentEncoding(
-                                QString::fromUtf8(QJsonDocument(prefs).toJson(QJsonDocument::Compact)));
+    const QJsonArray prefs{
+        QJsonObject{{"skin_id", 2}, {"review_order", 3}, {"pause_yes", 500}, {"ts", 1900000000}}};
+    const QByteArray body =
+        "appId=12&userpref=" + QUrl::toPercentEncoding(QString::fromUtf8(
+                                   QJsonDocument(prefs).toJson(QJsonDocument::Compact)));
     QJsonObject p = object(m_client->post("sync/userInfo", body).body)
-                        .value("user").toObject().value("prefs").toObject();
+                        .value("user")
+                        .toObject()
+                        .value("prefs")
+                        .toObject();
     QCOMPARE(p.value("review_order").toInt(), 3);
     QCOMPARE(p.value("pause_yes").toInt(), 500);
     const QJsonArray stale{QJsonObject{{"review_order", 1}, {"ts", 5}}};
-    p = object(m_client->post("sync/userInfo",
-                              "appId=12&userpref=" +
-                                  QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(stale).toJson())))
+    p = object(m_client
+                   ->post("sync/userInfo",
+                          "appId=12&userpref=" + QUrl::toPercentEncoding(QString::fromUtf8(
+                                                     QJsonDocument(stale).toJson())))
                    .body)
-            .value("user").toObject().value("prefs").toObject();
+            .value("user")
+            .toObject()
+            .value("prefs")
+            .toObject();
     QCOMPARE(p.value("review_order").toInt(), 3);
 }
 
@@ -452,8 +495,8 @@ void TestSyncServer::userExtendInfoRoundTrip()
     const QString veid = m_server->edition().velmoraRow().value("_id").toString();
     auto post = [this](const QList<QPair<QString, QString>> &extra) {
         QList<QPair<QString, QString>> f = extra;
-        for (const char *key : {"appId", "last_sync_time", "estvocabbooks[ts]", "kbases[ts]",
-                                "hardranks[ts]"}) {
+        for (const char *key :
+             {"appId", "last_sync_time", "estvocabbooks[ts]", "kbases[ts]", "hardranks[ts]"}) {
             bool given = false;
             for (const auto &e : extra)
                 given |= e.first == QLatin1String(key);
@@ -462,11 +505,13 @@ void TestSyncServer::userExtendInfoRoundTrip()
         }
         return object(m_client->post("sync/userExtendInfo", SyncClient::form(f)).body);
     };
-    QJsonObject o = post({{"favbooks", R"([{"id":1,"uid":"u","bkid":"b1","kbid":"k","ts":5,"sync":0},
+    QJsonObject o = post(
+        {{"favbooks", R"([{"id":1,"uid":"u","bkid":"b1","kbid":"k","ts":5,"sync":0},
                                           {"id":2,"uid":"u","bkid":"b2","kbid":"k","ts":6,"sync":0}])"},
-                          {"usedbooks", R"([{"bkid":"b1","kbid":"k","ts":7,"reading":0,"sync":0}])"},
-                          {"exams", R"([{"kbid":"k","bkid":"b1","count":10,"score":80,"elapsed":60,"ts":8}])"},
-                          {"currentbook", QStringLiteral(R"([{"uid":"u","veid":"%1","bkid":"b2","ts":9,"sync":0}])").arg(veid)}});
+         {"usedbooks", R"([{"bkid":"b1","kbid":"k","ts":7,"reading":0,"sync":0}])"},
+         {"exams", R"([{"kbid":"k","bkid":"b1","count":10,"score":80,"elapsed":60,"ts":8}])"},
+         {"currentbook",
+          QStringLiteral(R"([{"uid":"u","veid":"%1","bkid":"b2","ts":9,"sync":0}])").arg(veid)}});
     QCOMPARE(o.value("favbooks").toArray().size(), 2);
     QCOMPARE(o.value("usedbooks").toArray().size(), 1);
     QCOMPARE(o.value("currentBook").toObject().value("bkid").toString(), QStringLiteral("b2"));
@@ -478,10 +523,12 @@ void TestSyncServer::userExtendInfoRoundTrip()
     QVERIFY(!o.value("favbooks").toArray().first().toObject().contains("sync"));
 
     // A removed favourite leaves the server's list; kbases the client has are not sent again.
-    const QString kbTs = QString::number(m_server->edition().kbases().first().toObject().value("ts").toVariant().toLongLong());
+    const QString kbTs = QString::number(
+        m_server->edition().kbases().first().toObject().value("ts").toVariant().toLongLong());
     o = post({{"kbases[ts]", kbTs}, {"favbooks", R"([{"bkid":"b1","kbid":"k","ts":5,"sync":2}])"}});
     QCOMPARE(o.value("favbooks").toArray().size(), 1);
-    QCOMPARE(o.value("favbooks").toArray().first().toObject().value("bkid").toString(), QStringLiteral("b2"));
+    QCOMPARE(o.value("favbooks").toArray().first().toObject().value("bkid").toString(),
+             QStringLiteral("b2"));
     QVERIFY(!o.contains("kbases"));
     QVERIFY(o.value("sync_ts").toVariant().toLongLong() > syncTs);
     QCOMPARE(m_server->rows("exams", m_server->userIdByEmail(kEmail)).size(), 1);
@@ -528,8 +575,9 @@ void TestSyncServer::programPrintsUrlAndStopsOnSignal()
     const QString url = QString::fromUtf8(process.readLine()).trimmed();
     QVERIFY2(url.startsWith("http://127.0.0.1:") && url.endsWith('/'), qPrintable(url));
     SyncClient client(url);
-    QCOMPARE(object(client.post("sync/login", loginBody(kEmail, kPassword)).body).value("rtv").toBool(),
-             true);
+    QCOMPARE(
+        object(client.post("sync/login", loginBody(kEmail, kPassword)).body).value("rtv").toBool(),
+        true);
     process.terminate();
     QVERIFY(process.waitForFinished(15000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -542,8 +590,9 @@ void TestSyncServer::programPrintsUrlAndStopsOnSignal()
 
     // Anything but loopback needs to be asked for.
     QProcess remote;
-    remote.start(QStringLiteral(VELMORA_OUTPUT_DIR "/velmora-sync-server"),
-                 {"--listen", "0.0.0.0:0", "--edition", sampleEdition(), "--state", dir + "/s2.db"});
+    remote.start(
+        QStringLiteral(VELMORA_OUTPUT_DIR "/velmora-sync-server"),
+        {"--listen", "0.0.0.0:0", "--edition", sampleEdition(), "--state", dir + "/s2.db"});
     QVERIFY(remote.waitForFinished(15000));
     QCOMPARE(remote.exitCode(), 2);
 }

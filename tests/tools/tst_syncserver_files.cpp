@@ -111,12 +111,16 @@ void TestSyncServerFiles::md5MatchesArchive_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("entryPattern");
-    QTest::newRow("book list") << "download/sync/book_list_12" << "^book_list_12\\.json$";
+    QTest::newRow("book list") << "download/sync/book_list_12"
+                               << "^book_list_12\\.json$";
     QTest::newRow("change list") << "download/sync/update_book_list_12"
                                  << "^update_book_list_12\\.json$";
-    QTest::newRow("apps") << "download/sync/apps_12" << "^apps_12\\.json$";
-    QTest::newRow("app pictures") << "download/sync/img_apps_12" << "^bookapp_[0-9a-f]{24}\\.png$";
-    QTest::newRow("krecords") << VeSyncEdition::bookFolder(bookId("core")) + "krecord_" + bookId("core")
+    QTest::newRow("apps") << "download/sync/apps_12"
+                          << "^apps_12\\.json$";
+    QTest::newRow("app pictures") << "download/sync/img_apps_12"
+                                  << "^bookapp_[0-9a-f]{24}\\.png$";
+    QTest::newRow("krecords") << VeSyncEdition::bookFolder(bookId("core")) + "krecord_" +
+                                     bookId("core")
                               << "^krecord_[0-9a-f]{24}\\.json$";
 }
 
@@ -191,8 +195,9 @@ void TestSyncServerFiles::krecordArchivesOfEveryBook()
     }
     // The picture book's attachments land in the book folder under the client's names.
     const QString shapes = bookId("shapes");
-    const auto attach = unzip(
-        m_client->get(VeSyncEdition::bookFolder(shapes) + "krecord_" + shapes + "_attach.zip").body);
+    const auto attach =
+        unzip(m_client->get(VeSyncEdition::bookFolder(shapes) + "krecord_" + shapes + "_attach.zip")
+                  .body);
     QCOMPARE(attach.size(), 72);
     QVERIFY(QRegularExpression("^" + shapes + "/[0-9a-f]{24}_[12]\\.jpg$")
                 .match(attach.first().first)
@@ -204,12 +209,18 @@ void TestSyncServerFiles::bookFolderArithmetic_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("01e240") << "00000000000000000001e240" << "download/sync/123001_124001/";
-    QTest::newRow("0003e8") << "0000000000000000000003e8" << "download/sync/1001_2001/";
-    QTest::newRow("zero") << "000000000000000000000000" << "download/sync/1_1001/";
-    QTest::newRow("below 1000") << "0000000000000000000003e7" << "download/sync/1_1001/";
-    QTest::newRow("not hex") << "00000000000000000000zzzz" << "download/sync/1_1001/";
-    QTest::newRow("ffffff") << "000000000000000000ffffff" << "download/sync/16777001_16778001/";
+    QTest::newRow("01e240") << "00000000000000000001e240"
+                            << "download/sync/123001_124001/";
+    QTest::newRow("0003e8") << "0000000000000000000003e8"
+                            << "download/sync/1001_2001/";
+    QTest::newRow("zero") << "000000000000000000000000"
+                          << "download/sync/1_1001/";
+    QTest::newRow("below 1000") << "0000000000000000000003e7"
+                                << "download/sync/1_1001/";
+    QTest::newRow("not hex") << "00000000000000000000zzzz"
+                             << "download/sync/1_1001/";
+    QTest::newRow("ffffff") << "000000000000000000ffffff"
+                            << "download/sync/16777001_16778001/";
 }
 
 void TestSyncServerFiles::bookFolderArithmetic()
@@ -246,12 +257,14 @@ void TestSyncServerFiles::krecordsAddedByPost()
                                     .arg(begin)
                                     .arg(limit)
                                     .toUtf8();
-        return QJsonDocument::fromJson(m_client->post("sync/krecord_added/appId:12", body).body).array();
+        return QJsonDocument::fromJson(m_client->post("sync/krecord_added/appId:12", body).body)
+            .array();
     };
     QCOMPARE(fetch(0, 0), all);
     QCOMPARE(fetch(1, 2).size(), 2);
     QCOMPARE(fetch(1, 2).first(), all[1]);
-    QCOMPARE(m_client->post("sync/krecord_added/appId:99", "data[BookId]=" + id.toUtf8()).status, 404);
+    QCOMPARE(m_client->post("sync/krecord_added/appId:99", "data[BookId]=" + id.toUtf8()).status,
+             404);
 }
 
 void TestSyncServerFiles::rangedDownload_data()
@@ -281,8 +294,11 @@ void TestSyncServerFiles::rangedDownload()
     QCOMPARE(r.status, status);
     if (status == 206) {
         QCOMPARE(r.body, whole.mid(from));
-        QCOMPARE(r.header("Content-Range"),
-                 QStringLiteral("bytes %1-%2/%3").arg(from).arg(whole.size() - 1).arg(whole.size()).toLatin1());
+        QCOMPARE(r.header("Content-Range"), QStringLiteral("bytes %1-%2/%3")
+                                                .arg(from)
+                                                .arg(whole.size() - 1)
+                                                .arg(whole.size())
+                                                .toLatin1());
     } else {
         QVERIFY(r.body.isEmpty());
         QCOMPARE(r.header("Content-Range"), "bytes */" + QByteArray::number(whole.size()));
@@ -293,8 +309,8 @@ void TestSyncServerFiles::pictureAndVoice()
 {
     const QJsonObject k = m_server->edition().krecordsOfBook(bookId("shapes")).first().toObject();
     const QString krid = k.value("_id").toString();
-    const QString date = QDateTime::fromSecsSinceEpoch(krid.left(8).toUInt(nullptr, 16), Qt::UTC)
-                             .toString("yyMMdd");
+    const QString date =
+        QDateTime::fromSecsSinceEpoch(krid.left(8).toUInt(nullptr, 16), Qt::UTC).toString("yyMMdd");
     // The client joins an address ending in "/" with a path beginning with one.
     const SyncReply picture = m_client->get("/books/krs/" + date + "/" + krid + "_2.jpg");
     QCOMPARE(picture.status, 200);
@@ -306,13 +322,14 @@ void TestSyncServerFiles::pictureAndVoice()
     QVERIFY(word.value("audio").toBool());
     const QString name = VeSyncEdition::voiceName(word.value("question").toString());
     const QString kbid = word.value("kbid").toString();
-    const SyncReply voice = m_client->get("/books/voices/" + kbid + "/voice/" + name.left(1) + "/" +
-                                          name + ".mp3");
+    const SyncReply voice =
+        m_client->get("/books/voices/" + kbid + "/voice/" + name.left(1) + "/" + name + ".mp3");
     QCOMPARE(voice.status, 200);
     QVERIFY(!voice.body.isEmpty());
     QVERIFY(voice.contentType.startsWith("audio/"));
     QCOMPARE(m_client->get("/books/voices/" + kbid + "/voice/x/xqzzy.mp3").status, 404);
-    QCOMPARE(VeSyncEdition::voiceName("Don't stop, (please)!"), QStringLiteral("don_t_stop_please_"));
+    QCOMPARE(VeSyncEdition::voiceName("Don't stop, (please)!"),
+             QStringLiteral("don_t_stop_please_"));
 }
 
 void TestSyncServerFiles::speechRoute()
@@ -326,9 +343,9 @@ void TestSyncServerFiles::speechRoute()
 void TestSyncServerFiles::browserPages_data()
 {
     QTest::addColumn<QString>("path");
-    for (const char *p : {"site/askForRecoverPassword", "site/company/view/about",
-                          "site/company/view/help", "site/company/view/law",
-                          "site/company/view/contact", "site/company/view/agreement"})
+    for (const char *p :
+         {"site/askForRecoverPassword", "site/company/view/about", "site/company/view/help",
+          "site/company/view/law", "site/company/view/contact", "site/company/view/agreement"})
         QTest::newRow(p) << QString::fromLatin1(p);
     QTest::newRow("exam history") << "exam/history/" + bookId("core");
     QTest::newRow("estimate history") << "estvocab/history/x";
@@ -366,7 +383,8 @@ void TestSyncServerFiles::stalledBody()
 {
     const QByteArray whole = m_client->get("download/sync/book_list_12.zip").body;
     m_server->setStallBody("download/sync/book_list_12.zip", 100);
-    QNetworkReply *reply = m_client->nam().get(QNetworkRequest(m_client->url("download/sync/book_list_12.zip")));
+    QNetworkReply *reply =
+        m_client->nam().get(QNetworkRequest(m_client->url("download/sync/book_list_12.zip")));
     QByteArray received;
     QObject::connect(reply, &QNetworkReply::readyRead, [&] { received += reply->readAll(); });
     QTRY_COMPARE(received.size(), 100);
@@ -386,7 +404,8 @@ void TestSyncServerFiles::redirect()
     QCOMPARE(r.status, 302);
     QCOMPARE(r.header("Location"), (m_server->baseUrl() + "download/sync/apps_12.md5").toUtf8());
     QNetworkRequest follow(m_client->url("download/sync/old.md5"));
-    follow.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    follow.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                        QNetworkRequest::NoLessSafeRedirectPolicy);
     const SyncReply followed = SyncClient::finish(m_client->nam().get(follow));
     QCOMPARE(followed.status, 200);
     QCOMPARE(followed.body.size(), 32);
@@ -440,10 +459,11 @@ void TestSyncServerFiles::generatedEdition()
 
     // The generated account logs in and its rows come down on the first sync.
     SyncClient client(server.baseUrl());
-    const QByteArray login = SyncClient::form({{"LoginForm[email]", account.email},
-                                               {"LoginForm[password]", account.password}});
+    const QByteArray login = SyncClient::form(
+        {{"LoginForm[email]", account.email}, {"LoginForm[password]", account.password}});
     QVERIFY(client.post("sync/login", login).body.contains("true"));
-    const QString reply = QString::fromUtf8(client.post("sync/dynamicData", "last_sync_time=0").body);
+    const QString reply =
+        QString::fromUtf8(client.post("sync/dynamicData", "last_sync_time=0").body);
     QCOMPARE(reply.section("&|", 1, 1).count('\n'), 40);
     server.stop();
 }

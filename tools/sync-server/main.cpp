@@ -48,9 +48,9 @@ int main(int argc, char **argv)
     const QCommandLineOption printAccounts(
         QStringLiteral("print-accounts"),
         QStringLiteral("After the URL, print the edition's demo accounts with their passwords."));
-    const QCommandLineOption generate(QStringLiteral("generate"),
-                                      QStringLiteral("Write a synthetic edition into dir and exit."),
-                                      QStringLiteral("dir"));
+    const QCommandLineOption generate(
+        QStringLiteral("generate"), QStringLiteral("Write a synthetic edition into dir and exit."),
+        QStringLiteral("dir"));
     const QCommandLineOption kbases(QStringLiteral("kbases"), QStringLiteral("Kbases to generate."),
                                     QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption books(QStringLiteral("books"), QStringLiteral("Books per kbase."),
@@ -63,8 +63,8 @@ int main(int argc, char **argv)
     const QCommandLineOption mems(QStringLiteral("mems"),
                                   QStringLiteral("Memory rows per generated account."),
                                   QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({listen, edition, state, log, anyHost, printAccounts, generate, kbases, books, krecords,
-                       users, mems});
+    parser.addOptions({listen, edition, state, log, anyHost, printAccounts, generate, kbases, books,
+                       krecords, users, mems});
     parser.process(app);
 
     if (parser.isSet(generate)) {
@@ -100,8 +100,9 @@ int main(int argc, char **argv)
     }
     // A test server with demo passwords stays on this machine unless told otherwise.
     if (!QHostAddress(options.host).isLoopback() && !parser.isSet(anyHost)) {
-        std::fprintf(stderr, "velmora-sync-server: %s is not a loopback address; add "
-                             "--allow-remote to listen there\n",
+        std::fprintf(stderr,
+                     "velmora-sync-server: %s is not a loopback address; add "
+                     "--allow-remote to listen there\n",
                      qPrintable(options.host));
         return 2;
     }

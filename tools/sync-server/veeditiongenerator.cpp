@@ -60,8 +60,9 @@ bool VeEditionGenerator::write(const QString &folder, const Size &size, QString 
             const QString key = QStringLiteral("k%1b%2").arg(k).arg(b);
             QByteArray csv = "question,answer,notes,notes1\n";
             for (int i = 0; i < qMax(0, size.krecordsPerBook); ++i) {
-                csv += QStringLiteral("item %1 %2 %3,answer %1 %2 %3,\"<div id=\"\"notes_mmethod\"\"><p>"
-                                      "Aid<br>note %3</p></div>\",\n")
+                csv += QStringLiteral(
+                           "item %1 %2 %3,answer %1 %2 %3,\"<div id=\"\"notes_mmethod\"\"><p>"
+                           "Aid<br>note %3</p></div>\",\n")
                            .arg(k)
                            .arg(b)
                            .arg(i)
@@ -85,8 +86,8 @@ bool VeEditionGenerator::write(const QString &folder, const Size &size, QString 
                                 {"books", appBooks}});
         rootChildren.append(QStringLiteral("app%1").arg(k));
     }
-    apps.prepend(QJsonObject{{"key", "root"}, {"name", "All apps"}, {"type", 1},
-                             {"children", rootChildren}});
+    apps.prepend(QJsonObject{
+        {"key", "root"}, {"name", "All apps"}, {"type", 1}, {"children", rootChildren}});
     for (int u = 0; u < qMax(0, size.users); ++u) {
         accounts.append(QJsonObject{{"email", QStringLiteral("user%1@velmora.test").arg(u + 1)},
                                     {"password", VeSyncState::randomToken(8)},

@@ -177,7 +177,8 @@ QString VeSyncEdition::notesHtml(const QString &mnemonic, const QStringList &exa
     if (!examples.isEmpty()) {
         html += QStringLiteral("<div id=\"notes_samples\"><p>Examples</p><ul>");
         for (const QString &e : examples)
-            html += QStringLiteral("<li><p>%1</p><p>velmora.example</p></li>").arg(e.toHtmlEscaped());
+            html +=
+                QStringLiteral("<li><p>%1</p><p>velmora.example</p></li>").arg(e.toHtmlEscaped());
         html += QStringLiteral("</ul></div>");
     }
     return html;
@@ -213,7 +214,8 @@ bool VeSyncEdition::load(const QString &folder, QString *error)
     QJsonParseError parseError;
     const QJsonObject e = QJsonDocument::fromJson(source.readAll(), &parseError).object();
     if (parseError.error != QJsonParseError::NoError)
-        return fail(error, QStringLiteral("%1: %2").arg(source.fileName(), parseError.errorString()));
+        return fail(error,
+                    QStringLiteral("%1: %2").arg(source.fileName(), parseError.errorString()));
 
     m_appKey = e.value(QStringLiteral("app_key")).toString();
     m_clientId = e.value(QStringLiteral("client_id")).toInt();
@@ -247,12 +249,14 @@ bool VeSyncEdition::load(const QString &folder, QString *error)
         QJsonObject k = columnsOf(s, {QStringLiteral("key"), QStringLiteral("dict_book")});
         const QString id = idOf(QStringLiteral("kbase"), s[QStringLiteral("key")]);
         k.insert(QStringLiteral("_id"), id);
-        k.insert(QStringLiteral("dict_bkid"), idOf(QStringLiteral("book"), s[QStringLiteral("dict_book")]));
+        k.insert(QStringLiteral("dict_bkid"),
+                 idOf(QStringLiteral("book"), s[QStringLiteral("dict_book")]));
         if (!k.contains(QStringLiteral("ts")))
             k.insert(QStringLiteral("ts"), ts);
         m_kbaseById.insert(id, k);
         m_kbases.append(k);
-        if (m_englishKbase.isEmpty() && k.value(QStringLiteral("lang_code")).toString() == QLatin1String("en") &&
+        if (m_englishKbase.isEmpty() &&
+            k.value(QStringLiteral("lang_code")).toString() == QLatin1String("en") &&
             k.value(QStringLiteral("pronounced")).toInt() == 1)
             m_englishKbase = id;
     }
@@ -279,15 +283,17 @@ bool VeSyncEdition::load(const QString &folder, QString *error)
         row.insert(QStringLiteral("kbid"), kbid);
         const QJsonArray list = s.value(QStringLiteral("books")).toArray();
         for (int i = 0; i < 4; ++i)
-            row.insert(QStringLiteral("book%1_id").arg(i + 1), idOf(QStringLiteral("book"), list.at(i)));
-        row.insert(QStringLiteral("ts"), s.contains(QStringLiteral("ts")) ? s[QStringLiteral("ts")] : QJsonValue(ts));
+            row.insert(QStringLiteral("book%1_id").arg(i + 1),
+                       idOf(QStringLiteral("book"), list.at(i)));
+        row.insert(QStringLiteral("ts"),
+                   s.contains(QStringLiteral("ts")) ? s[QStringLiteral("ts")] : QJsonValue(ts));
         m_estvocabbooks.append(row);
     }
 
     for (const QJsonValue &v : e.value(QStringLiteral("apps")).toArray()) {
         const QJsonObject s = v.toObject();
-        QJsonObject app = columnsOf(s, {QStringLiteral("key"), QStringLiteral("books"),
-                                        QStringLiteral("children")});
+        QJsonObject app = columnsOf(
+            s, {QStringLiteral("key"), QStringLiteral("books"), QStringLiteral("children")});
         app.insert(QStringLiteral("_id"), idOf(QStringLiteral("app"), s[QStringLiteral("key")]));
         QJsonArray bookIds, children;
         for (const QJsonValue &b : s.value(QStringLiteral("books")).toArray())
@@ -302,13 +308,17 @@ bool VeSyncEdition::load(const QString &folder, QString *error)
     }
 
     const QJsonObject vs = e.value(QStringLiteral("velmora")).toObject();
-    m_velmora.insert(QStringLiteral("_id"), objectId(m_created, QStringLiteral("velmora:") + m_appKey));
+    m_velmora.insert(QStringLiteral("_id"),
+                     objectId(m_created, QStringLiteral("velmora:") + m_appKey));
     m_velmora.insert(QStringLiteral("ve_id"), m_clientId);
     m_velmora.insert(QStringLiteral("name"), vs.value(QStringLiteral("name")).toString(m_name));
     m_velmora.insert(QStringLiteral("app_key"), m_appKey);
-    m_velmora.insert(QStringLiteral("kbid"), idOf(QStringLiteral("kbase"), vs[QStringLiteral("kbase")]));
-    m_velmora.insert(QStringLiteral("bkid"), idOf(QStringLiteral("book"), vs[QStringLiteral("book")]));
-    m_velmora.insert(QStringLiteral("bookapp_id"), idOf(QStringLiteral("app"), vs[QStringLiteral("bookapp")]));
+    m_velmora.insert(QStringLiteral("kbid"),
+                     idOf(QStringLiteral("kbase"), vs[QStringLiteral("kbase")]));
+    m_velmora.insert(QStringLiteral("bkid"),
+                     idOf(QStringLiteral("book"), vs[QStringLiteral("book")]));
+    m_velmora.insert(QStringLiteral("bookapp_id"),
+                     idOf(QStringLiteral("app"), vs[QStringLiteral("bookapp")]));
     m_velmora.insert(QStringLiteral("version"), vs.value(QStringLiteral("version")).toInt(1));
 
     m_baseData.insert(QStringLiteral("velmora"), QJsonArray{m_velmora});
@@ -335,10 +345,12 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
         return fail(error, QStringLiteral("book %1 needs a key and a known kbase")
                                .arg(s.value(QStringLiteral("key")).toString()));
     const QString kind = s.value(QStringLiteral("kind")).toString(QStringLiteral("generic"));
-    const int qtype = s.value(QStringLiteral("qtype")).toInt(kind == QLatin1String("pictures") ? 1 : 0);
+    const int qtype =
+        s.value(QStringLiteral("qtype")).toInt(kind == QLatin1String("pictures") ? 1 : 0);
     const QString tag = s.value(QStringLiteral("tag")).toString();
     const bool english = kbid == m_englishKbase;
-    const bool voiceAnswer = m_kbaseById.value(kbid).value(QStringLiteral("pronounced")).toInt() == 2;
+    const bool voiceAnswer =
+        m_kbaseById.value(kbid).value(QStringLiteral("pronounced")).toInt() == 2;
     const QString lang = languageOf(kbid);
 
     // Each entry: question, answer, notes, notes1, pictures (shape, colour).
@@ -405,10 +417,12 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
 
     QJsonArray krecords;
     QList<QPair<QString, QByteArray>> attachments;
-    const QString dateFolder = QDateTime::fromSecsSinceEpoch(m_created, Qt::UTC).toString(QStringLiteral("yyMMdd"));
+    const QString dateFolder =
+        QDateTime::fromSecsSinceEpoch(m_created, Qt::UTC).toString(QStringLiteral("yyMMdd"));
     for (int i = 0; i < items.size(); ++i) {
         const Item &it = items[i];
-        const QString krid = objectId(m_created, QStringLiteral("krecord:%1:%2:%3").arg(bookId).arg(i).arg(it.question));
+        const QString krid = objectId(
+            m_created, QStringLiteral("krecord:%1:%2:%3").arg(bookId).arg(i).arg(it.question));
         // The same word in several books of a kbase is one piece of knowledge with
         // one memory row: every later copy points at the first one.
         QString refId = krid;
@@ -435,7 +449,8 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
         k.insert(QStringLiteral("audio"), spoken);
         if (spoken)
             // Kept by the decoded path, the form in which requests arrive.
-            m_voices.insert(QUrl::fromPercentEncoding(voicePath(kbid, name, english).toUtf8()), {voiceAnswer ? it.answer : it.question, lang});
+            m_voices.insert(QUrl::fromPercentEncoding(voicePath(kbid, name, english).toUtf8()),
+                            {voiceAnswer ? it.answer : it.question, lang});
         for (int n = 1; n <= it.pictures; ++n) {
             const QByteArray picture = VeSyncMedia::shapePicture(it.shape, it.colour, n - 1);
             m_files.insert(QStringLiteral("books/krs/%1/%2_%3.jpg").arg(dateFolder, krid).arg(n),
@@ -447,10 +462,10 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
     m_krecords.insert(bookId, krecords);
     m_attachments.insert(bookId, attachments);
 
-    QJsonObject book = columnsOf(s, {QStringLiteral("key"), QStringLiteral("kbase"),
-                                     QStringLiteral("author"), QStringLiteral("kind"),
-                                     QStringLiteral("source"), QStringLiteral("tag"),
-                                     QStringLiteral("count")});
+    QJsonObject book =
+        columnsOf(s, {QStringLiteral("key"), QStringLiteral("kbase"), QStringLiteral("author"),
+                      QStringLiteral("kind"), QStringLiteral("source"), QStringLiteral("tag"),
+                      QStringLiteral("count")});
     book.insert(QStringLiteral("_id"), bookId);
     book.insert(QStringLiteral("kbid"), kbid);
     const QString authorId = idOf(QStringLiteral("author"), s[QStringLiteral("author")]);
@@ -479,7 +494,8 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
     return true;
 }
 
-void VeSyncEdition::addArchive(const QString &base, const QList<QPair<QString, QByteArray>> &entries)
+void VeSyncEdition::addArchive(const QString &base,
+                               const QList<QPair<QString, QByteArray>> &entries)
 {
     const QByteArray archive = zip(entries);
     m_files.insert(base + QStringLiteral(".zip"), {archive, "application/zip"});

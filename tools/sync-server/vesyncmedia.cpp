@@ -88,7 +88,7 @@ const char *const kSegments[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg
 
 QStringList VeSyncMedia::shapeNames()
 {
-    return {QStringLiteral("circle"), QStringLiteral("square"), QStringLiteral("triangle"),
+    return {QStringLiteral("circle"), QStringLiteral("square"),  QStringLiteral("triangle"),
             QStringLiteral("star"),   QStringLiteral("diamond"), QStringLiteral("heart")};
 }
 
@@ -148,13 +148,27 @@ QByteArray VeSyncMedia::captchaPicture(const QString &code)
         const double x = 10 + i * 24, y = 8, w = 14, h = 16;
         for (const char *s = kSegments[digit]; *s; ++s) {
             switch (*s) {
-            case 'a': p.drawLine(QPointF(x, y), QPointF(x + w, y)); break;
-            case 'b': p.drawLine(QPointF(x + w, y), QPointF(x + w, y + h)); break;
-            case 'c': p.drawLine(QPointF(x + w, y + h), QPointF(x + w, y + 2 * h)); break;
-            case 'd': p.drawLine(QPointF(x, y + 2 * h), QPointF(x + w, y + 2 * h)); break;
-            case 'e': p.drawLine(QPointF(x, y + h), QPointF(x, y + 2 * h)); break;
-            case 'f': p.drawLine(QPointF(x, y), QPointF(x, y + h)); break;
-            case 'g': p.drawLine(QPointF(x, y + h), QPointF(x + w, y + h)); break;
+            case 'a':
+                p.drawLine(QPointF(x, y), QPointF(x + w, y));
+                break;
+            case 'b':
+                p.drawLine(QPointF(x + w, y), QPointF(x + w, y + h));
+                break;
+            case 'c':
+                p.drawLine(QPointF(x + w, y + h), QPointF(x + w, y + 2 * h));
+                break;
+            case 'd':
+                p.drawLine(QPointF(x, y + 2 * h), QPointF(x + w, y + 2 * h));
+                break;
+            case 'e':
+                p.drawLine(QPointF(x, y + h), QPointF(x, y + 2 * h));
+                break;
+            case 'f':
+                p.drawLine(QPointF(x, y), QPointF(x, y + h));
+                break;
+            case 'g':
+                p.drawLine(QPointF(x, y + h), QPointF(x + w, y + h));
+                break;
             }
         }
     }
@@ -205,7 +219,8 @@ QByteArray VeSyncMedia::speech(const QString &text, const QString &language,
     if (contentType)
         *contentType = "audio/wav";
     const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
-    static const QRegularExpression languageForm(QStringLiteral("^[A-Za-z]{2,3}(-[A-Za-z]{2,4})?$"));
+    static const QRegularExpression languageForm(
+        QStringLiteral("^[A-Za-z]{2,3}(-[A-Za-z]{2,4})?$"));
     if (espeak.isEmpty() || text.trimmed().isEmpty())
         return tone();
     QStringList args{QStringLiteral("--stdout")};

@@ -38,8 +38,8 @@ QJsonObject errorObject(const QString &member, const QString &text)
 
 const QStringList &memFields()
 {
-    static const QStringList f{"_id",  "ts",   "uid",   "krid",  "kbid",  "level", "krid0",
-                               "df",   "memo", "krid1", "krid2", "krid3", "nrt"};
+    static const QStringList f{"_id", "ts",   "uid",   "krid",  "kbid",  "level", "krid0",
+                               "df",  "memo", "krid1", "krid2", "krid3", "nrt"};
     return f;
 }
 
@@ -69,8 +69,9 @@ qint64 number(const QJsonValue &v)
     return qint64(v.toDouble());
 }
 
-const QString kPrefKeys[] = {"skin_id",  "review_order", "review_pattern", "easyread",
-                             "show_new_answer", "def_qtype", "pause_yes", "pause_no", "ts"};
+const QString kPrefKeys[] = {"skin_id",   "review_order",    "review_pattern",
+                             "easyread",  "show_new_answer", "def_qtype",
+                             "pause_yes", "pause_no",        "ts"};
 
 } // namespace
 
@@ -140,9 +141,9 @@ VeSyncReply VeSyncRoutes::handle(const VeSyncRequest &r)
         return history(r, QStringLiteral("exams"), p.mid(13));
     if (p.startsWith(QLatin1String("estvocab/history/")))
         return history(r, QStringLiteral("estvocabs"), p.mid(17));
-    if (!post && (p.startsWith(QLatin1String("download/sync/")) ||
-                  p.startsWith(QLatin1String("books/krs/")) ||
-                  p.startsWith(QLatin1String("books/voices/"))))
+    if (!post &&
+        (p.startsWith(QLatin1String("download/sync/")) ||
+         p.startsWith(QLatin1String("books/krs/")) || p.startsWith(QLatin1String("books/voices/"))))
         return file(r);
     Q_UNUSED(cid);
     return VeSyncReply::notFound();
@@ -153,10 +154,10 @@ VeSyncReply VeSyncRoutes::handle(const VeSyncRequest &r)
 QJsonObject VeSyncRoutes::newUserRecord(const QString &uid, const QString &email,
                                         const QString &username)
 {
-    QJsonObject prefs{{"skin_id", 0},         {"review_order", 0}, {"review_pattern", 0},
-                      {"easyread", 19},       {"show_new_answer", 0}, {"def_qtype", 0},
-                      {"pause_yes", 1000},    {"pause_no", -1},
-                      {"ts", qint64(m_edition.created())}};
+    QJsonObject prefs{
+        {"skin_id", 0},      {"review_order", 0},    {"review_pattern", 0},
+        {"easyread", 19},    {"show_new_answer", 0}, {"def_qtype", 0},
+        {"pause_yes", 1000}, {"pause_no", -1},       {"ts", qint64(m_edition.created())}};
     QJsonArray schedules;
     const QJsonObject velmora = m_edition.velmoraRow();
     if (!velmora.value("kbid").toString().isEmpty())
@@ -224,21 +225,22 @@ void VeSyncRoutes::seedMems(const QString &uid, int count)
                 continue;
             const int level = 1 + made % 15;
             const QString kbid = k.value("kbid").toString();
-            m_state.putRow("mem", uid, krid,
-                           QJsonObject{{"_id", VeSyncEdition::objectId(created, "mem:" + uid + krid)},
-                                       {"ts", qint64(created) + made},
-                                       {"uid", uid},
-                                       {"krid", krid},
-                                       {"kbid", kbid},
-                                       {"level", level},
-                                       {"krid0", k.value("_id")},
-                                       {"df", made % 4},
-                                       {"memo", ""},
-                                       {"krid1", k.value("_id")},
-                                       {"krid2", ""},
-                                       {"krid3", ""},
-                                       {"nrt", qint64(created) + 3600 * (1 + made % 72)}},
-                           revision);
+            m_state.putRow(
+                "mem", uid, krid,
+                QJsonObject{{"_id", VeSyncEdition::objectId(created, "mem:" + uid + krid)},
+                            {"ts", qint64(created) + made},
+                            {"uid", uid},
+                            {"krid", krid},
+                            {"kbid", kbid},
+                            {"level", level},
+                            {"krid0", k.value("_id")},
+                            {"df", made % 4},
+                            {"memo", ""},
+                            {"krid1", k.value("_id")},
+                            {"krid2", ""},
+                            {"krid3", ""},
+                            {"nrt", qint64(created) + 3600 * (1 + made % 72)}},
+                revision);
             QJsonObject &s = perKbase[kbid];
             for (QJsonObject *o : {&s, &total}) {
                 o->insert("time", number(o->value("time")) + 20);
@@ -305,17 +307,16 @@ VeSyncReply VeSyncRoutes::login(const VeSyncRequest &r)
         return json(QJsonObject{
             {"rtv", false},
             {"verifyCodeRequired", true},
-            {"error", errorObject("verifycode", code.isEmpty()
-                                                    ? QStringLiteral("Please enter the check code.")
-                                                    : QStringLiteral("The check code is wrong."))}});
+            {"error", errorObject("verifycode",
+                                  code.isEmpty() ? QStringLiteral("Please enter the check code.")
+                                                 : QStringLiteral("The check code is wrong."))}});
     }
     const QString uid = m_state.checkPassword(email, password);
     if (uid.isEmpty()) {
         m_state.setFailedLogins(email, failures + 1);
         return json(QJsonObject{
             {"rtv", false},
-            {"verifyCodeRequired",
-             m_checkCodeRequired || failures + 1 >= kFailuresBeforeCheckCode},
+            {"verifyCodeRequired", m_checkCodeRequired || failures + 1 >= kFailuresBeforeCheckCode},
             {"error", errorObject("password", QStringLiteral("Incorrect e-mail or password."))}});
     }
     m_state.setFailedLogins(email, 0);
@@ -363,8 +364,8 @@ VeSyncReply VeSyncRoutes::reg(const VeSyncRequest &r)
         return json(QJsonObject{{"rtv", false}, {"error", error}});
     QString failure;
     if (addUser(email, password, username, &failure).isEmpty())
-        return json(QJsonObject{{"rtv", false},
-                                {"error", errorObject("email", QStringLiteral("Sign-up failed."))}});
+        return json(QJsonObject{
+            {"rtv", false}, {"error", errorObject("email", QStringLiteral("Sign-up failed."))}});
     return json(QJsonObject{{"rtv", true}});
 }
 
@@ -465,9 +466,9 @@ void VeSyncRoutes::mergeStats(const QString &uid, const QString &kind, bool perK
         if (perKbase && kbid.isEmpty())
             continue;
         // All-time rows are one per user (and kbase); the others one per period start.
-        const QString key = period == 0 ? kbid
-                                        : kbid + QLatin1Char('/') +
-                                              QString::number(number(sent.value("ts0")));
+        const QString key =
+            period == 0 ? kbid
+                        : kbid + QLatin1Char('/') + QString::number(number(sent.value("ts0")));
         QJsonObject row = m_state.row(kind, uid, key);
         if (row.isEmpty()) {
             row.insert("_id", sent.value("_id").toString());
@@ -476,7 +477,8 @@ void VeSyncRoutes::mergeStats(const QString &uid, const QString &kind, bool perK
                 row.insert(c, number(sent.value(c)));
         } else {
             for (const QString &c : statCounters())
-                row.insert(c, number(row.value(c)) + number(sent.value(QStringLiteral("offset_") + c)));
+                row.insert(c, number(row.value(c)) +
+                                  number(sent.value(QStringLiteral("offset_") + c)));
         }
         row.insert("uid", uid);
         if (perKbase)
@@ -509,8 +511,8 @@ VeSyncReply VeSyncRoutes::dynamicData(const VeSyncRequest &r)
     m_state.commit();
 
     QStringList names{QStringLiteral("mem")};
-    QStringList records{VeSyncText::section(memFields(), m_state.rowsSince("mem", uid, since),
-                                            firstSync)};
+    QStringList records{
+        VeSyncText::section(memFields(), m_state.rowsSince("mem", uid, since), firstSync)};
     for (int perKbase = 0; perKbase < 2; ++perKbase) {
         for (int p = 0; p <= 4; ++p) {
             const QString kind = QStringLiteral("%1%2").arg(perKbase ? "kms" : "ms").arg(p);
@@ -609,7 +611,8 @@ VeSyncReply VeSyncRoutes::userExtendInfo(const VeSyncRequest &r)
                   {"estvocabbooks", m_edition.estvocabbooks()}};
     for (const auto &t : tables) {
         const QJsonArray changed = newer(
-            t.rows, quint32(r.field(QStringLiteral("%1[ts]").arg(QLatin1String(t.name))).toULongLong()));
+            t.rows,
+            quint32(r.field(QStringLiteral("%1[ts]").arg(QLatin1String(t.name))).toULongLong()));
         if (!changed.isEmpty())
             reply.insert(QLatin1String(t.name), changed);
     }
@@ -665,11 +668,11 @@ VeSyncReply VeSyncRoutes::page(const QString &title, const QString &text)
 {
     VeSyncReply reply;
     reply.contentType = "text/html; charset=utf-8";
-    reply.body = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1 - "
-                                "%3</title></head><body><h1>%1</h1><p>%2</p></body></html>")
-                     .arg(title.toHtmlEscaped(), text.toHtmlEscaped(),
-                          m_edition.name().toHtmlEscaped())
-                     .toUtf8();
+    reply.body =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1 - "
+                       "%3</title></head><body><h1>%1</h1><p>%2</p></body></html>")
+            .arg(title.toHtmlEscaped(), text.toHtmlEscaped(), m_edition.name().toHtmlEscaped())
+            .toUtf8();
     return reply;
 }
 
@@ -681,20 +684,20 @@ VeSyncReply VeSyncRoutes::history(const VeSyncRequest &r, const QString &kind, c
     for (const QJsonObject &row : m_state.rows(kind, uid)) {
         if (row.value(column).toString() != id)
             continue;
-        lines << (kind == QLatin1String("exams")
-                      ? QStringLiteral("%1 questions, score %2, %3 s")
-                            .arg(number(row.value("count")))
-                            .arg(number(row.value("score")))
-                            .arg(number(row.value("elapsed")))
-                      : QStringLiteral("%1 right, about %2 words, %3 s")
-                            .arg(number(row.value("finish")))
-                            .arg(number(row.value("quantity")))
-                            .arg(number(row.value("elapsed"))));
+        lines << (kind == QLatin1String("exams") ? QStringLiteral("%1 questions, score %2, %3 s")
+                                                       .arg(number(row.value("count")))
+                                                       .arg(number(row.value("score")))
+                                                       .arg(number(row.value("elapsed")))
+                                                 : QStringLiteral("%1 right, about %2 words, %3 s")
+                                                       .arg(number(row.value("finish")))
+                                                       .arg(number(row.value("quantity")))
+                                                       .arg(number(row.value("elapsed"))));
     }
     const QString title = kind == QLatin1String("exams") ? QStringLiteral("Exam history")
                                                          : QStringLiteral("Vocabulary estimates");
     if (uid.isEmpty())
-        return page(title, QStringLiteral("Log in to this server in the browser to see your history."));
+        return page(title,
+                    QStringLiteral("Log in to this server in the browser to see your history."));
     return page(title, lines.isEmpty() ? QStringLiteral("No results yet.") : lines.join("; "));
 }
 
@@ -725,7 +728,8 @@ VeSyncReply VeSyncRoutes::file(const VeSyncRequest &r)
             VeSyncReply refused;
             refused.status = 416;
             refused.contentType = "text/plain";
-            refused.headers.append({"Content-Range", QByteArray("bytes */") + QByteArray::number(size)});
+            refused.headers.append(
+                {"Content-Range", QByteArray("bytes */") + QByteArray::number(size)});
             return refused;
         }
         // The HTTP layer cuts the body to the requested range and writes

@@ -92,10 +92,7 @@ struct VeSyncServer::Private
         return f;
     }
 
-    Fault &fault(const QString &path)
-    {
-        return faults[path];
-    }
+    Fault &fault(const QString &path) { return faults[path]; }
 
     void record(const VeSyncRequest &request)
     {
@@ -122,7 +119,8 @@ void VeSyncServer::Private::serve(const httplib::Request &req, httplib::Response
     request.target = QByteArray::fromStdString(req.target);
     request.body = QByteArray::fromStdString(req.body);
     for (const auto &h : req.headers)
-        request.headers.append({QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
+        request.headers.append(
+            {QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
     // The client may put a slash between its server address and a path that
     // begins with one: "//books/voices/..." is the same file.
     QString path = QString::fromStdString(req.path);
@@ -149,7 +147,8 @@ void VeSyncServer::Private::serve(const httplib::Request &req, httplib::Response
         if (request.header("Authorization") != expected) {
             reply.status = 401;
             reply.contentType = "text/plain";
-            reply.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"velmora\"")));
+            reply.headers.append(
+                qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"velmora\"")));
             answered = true;
         }
     }
@@ -161,13 +160,14 @@ void VeSyncServer::Private::serve(const httplib::Request &req, httplib::Response
     if (!answered && !f.redirect.isEmpty()) {
         reply.status = 302;
         reply.contentType = "text/plain";
-        const QString target = f.redirect.startsWith(QLatin1String("http"))
-                                   ? f.redirect
-                                   : QStringLiteral("http://%1:%2/%3")
-                                         .arg(options.host)
-                                         .arg(port)
-                                         .arg(f.redirect.startsWith(QLatin1Char('/')) ? f.redirect.mid(1)
-                                                                                     : f.redirect);
+        const QString target =
+            f.redirect.startsWith(QLatin1String("http"))
+                ? f.redirect
+                : QStringLiteral("http://%1:%2/%3")
+                      .arg(options.host)
+                      .arg(port)
+                      .arg(f.redirect.startsWith(QLatin1Char('/')) ? f.redirect.mid(1)
+                                                                   : f.redirect);
         reply.headers.append({"Location", target.toUtf8()});
         answered = true;
     }
@@ -189,9 +189,8 @@ void VeSyncServer::Private::serve(const httplib::Request &req, httplib::Response
         // Headers promise a body that never comes: the client sees the
         // connection end in the middle of the reply.
         const size_t length = size_t(qMax(1, reply.body.size()));
-        res.set_content_provider(length, type, [](size_t, size_t, httplib::DataSink &) {
-            return false;
-        });
+        res.set_content_provider(length, type,
+                                 [](size_t, size_t, httplib::DataSink &) { return false; });
         return;
     }
     if (f.stallAfter >= 0 && !answered) {
@@ -281,7 +280,8 @@ bool VeSyncServer::start(QString *error)
     }
     if (d->port == 0) {
         d->http.reset();
-        return fail(QStringLiteral("cannot listen on %1:%2").arg(d->options.host).arg(d->options.port));
+        return fail(
+            QStringLiteral("cannot listen on %1:%2").arg(d->options.host).arg(d->options.port));
     }
     // The socket listens from here on; the thread only accepts.
     httplib::Server *http = d->http.get();

@@ -299,8 +299,7 @@ bool VeSyncState::deleteRow(const QString &kind, const QString &uid, const QStri
     return s.bind(kind).bind(uid).bind(key).run();
 }
 
-QList<QJsonObject> VeSyncState::rowsSince(const QString &kind, const QString &uid,
-                                          quint32 revision)
+QList<QJsonObject> VeSyncState::rowsSince(const QString &kind, const QString &uid, quint32 revision)
 {
     QList<QJsonObject> result;
     Statement s(m_db, "SELECT data FROM rows WHERE kind=? AND uid=? AND rev>? ORDER BY rev, key");

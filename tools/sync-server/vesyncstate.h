@@ -59,8 +59,8 @@ public:
     // Per-user rows of one kind (mems, a statistics table, favbooks, ...), keyed
     // by a text the caller makes from the row's identity.
     QJsonObject row(const QString &kind, const QString &uid, const QString &key);
-    bool putRow(const QString &kind, const QString &uid, const QString &key,
-                const QJsonObject &row, quint32 revision);
+    bool putRow(const QString &kind, const QString &uid, const QString &key, const QJsonObject &row,
+                quint32 revision);
     bool deleteRow(const QString &kind, const QString &uid, const QString &key);
     // Rows changed after a revision, oldest change first.
     QList<QJsonObject> rowsSince(const QString &kind, const QString &uid, quint32 revision);
