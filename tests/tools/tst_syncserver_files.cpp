@@ -122,6 +122,9 @@ void TestSyncServerFiles::md5MatchesArchive_data()
     QTest::newRow("krecords") << VeSyncEdition::bookFolder(bookId("core")) + "krecord_" +
                                      bookId("core")
                               << "^krecord_[0-9a-f]{24}\\.json$";
+    QTest::newRow("krecord update")
+        << VeSyncEdition::bookFolder(bookId("travel")) + "update_krecord_" + bookId("travel")
+        << "^update_krecord_[0-9a-f]{24}\\.json$";
 }
 
 void TestSyncServerFiles::md5MatchesArchive()
@@ -193,6 +196,19 @@ void TestSyncServerFiles::krecordArchivesOfEveryBook()
         QCOMPARE(attach.status, 200);
         QCOMPARE(attach.body.left(2), QByteArray("PK"));
     }
+    // Only a book with later additions has an update archive; they follow the first ones.
+    const QString travel = bookId("travel");
+    const QString folder = VeSyncEdition::bookFolder(travel);
+    const auto update = unzip(m_client->get(folder + "update_krecord_" + travel + ".zip").body);
+    const QJsonArray added = QJsonDocument::fromJson(update.value(0).second).array();
+    QCOMPARE(added.size(), 5);
+    QCOMPARE(added.first()["ord"].toInt(), m_server->edition().krecordsOfBook(travel).size() - 4);
+    QCOMPARE(m_client->get(folder + "update_krecord_" + travel + "_attach.zip").status, 200);
+    const QString core = bookId("core");
+    QCOMPARE(
+        m_client->get(VeSyncEdition::bookFolder(core) + "update_krecord_" + core + ".md5").status,
+        404);
+
     // The picture book's attachments land in the book folder under the client's names.
     const QString shapes = bookId("shapes");
     const auto attach =

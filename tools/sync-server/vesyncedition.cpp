@@ -359,24 +359,9 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
         QString question, answer, notes, notes1, shape, colour;
         int pictures = 0;
     };
-    QList<Item> items;
     QStringList bookText;
-    if (kind == QLatin1String("pictures")) {
-        const int count = s.value(QStringLiteral("count")).toInt(36);
-        const QStringList shapes = VeSyncMedia::shapeNames(), colours = VeSyncMedia::colourNames();
-        for (int i = 0; i < count && i < shapes.size() * colours.size(); ++i) {
-            Item it;
-            it.shape = shapes[i / colours.size()];
-            it.colour = colours[i % colours.size()];
-            it.question = QStringLiteral("What is in the picture?");
-            it.answer = it.colour + QLatin1Char(' ') + it.shape;
-            it.pictures = 2;
-            it.notes1 = QStringLiteral("1(%1),2(%1)").arg(it.answer);
-            it.notes = notesHtml(QStringLiteral("A %1 %2.").arg(it.colour, it.shape), {});
-            items << it;
-        }
-    } else {
-        QFile csv(QDir(m_folder).filePath(s.value(QStringLiteral("source")).toString()));
+    auto readCsv = [&](const QString &name, QList<Item> *items) {
+        QFile csv(QDir(m_folder).filePath(name));
         if (!csv.open(QIODevice::ReadOnly))
             return fail(error, QStringLiteral("cannot read %1").arg(csv.fileName()));
         const QList<QStringList> rows = parseCsv(QString::fromUtf8(csv.readAll()));
@@ -411,68 +396,110 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
                 it.notes1 = f.value(QStringLiteral("notes1"));
             }
             if (!it.question.isEmpty() || !it.answer.isEmpty())
-                items << it;
+                *items << it;
         }
-    }
+        return true;
+    };
 
-    QJsonArray krecords;
-    QList<QPair<QString, QByteArray>> attachments;
+    QList<Item> items;
+    if (kind == QLatin1String("pictures")) {
+        const int count = s.value(QStringLiteral("count")).toInt(36);
+        const QStringList shapes = VeSyncMedia::shapeNames(), colours = VeSyncMedia::colourNames();
+        for (int i = 0; i < count && i < shapes.size() * colours.size(); ++i) {
+            Item it;
+            it.shape = shapes[i / colours.size()];
+            it.colour = colours[i % colours.size()];
+            it.question = QStringLiteral("What is in the picture?");
+            it.answer = it.colour + QLatin1Char(' ') + it.shape;
+            it.pictures = 2;
+            it.notes1 = QStringLiteral("1(%1),2(%1)").arg(it.answer);
+            it.notes = notesHtml(QStringLiteral("A %1 %2.").arg(it.colour, it.shape), {});
+            items << it;
+        }
+    } else if (!readCsv(s.value(QStringLiteral("source")).toString(), &items)) {
+        return false;
+    }
+    // Krecords added after the book was first published come in the update archive.
+    QList<Item> updates;
+    const QString updateSource = s.value(QStringLiteral("update_source")).toString();
+    if (!updateSource.isEmpty() && !readCsv(updateSource, &updates))
+        return false;
+
     const QString dateFolder =
         QDateTime::fromSecsSinceEpoch(m_created, Qt::UTC).toString(QStringLiteral("yyMMdd"));
-    for (int i = 0; i < items.size(); ++i) {
-        const Item &it = items[i];
-        const QString krid = objectId(
-            m_created, QStringLiteral("krecord:%1:%2:%3").arg(bookId).arg(i).arg(it.question));
-        // The same word in several books of a kbase is one piece of knowledge with
-        // one memory row: every later copy points at the first one.
-        QString refId = krid;
-        if (kind == QLatin1String("vocabulary")) {
-            const QString key = kbid + QLatin1Char('\n') + it.question;
-            refId = m_refIds.value(key, krid);
-            m_refIds.insert(key, refId);
+    auto makeKrecords = [&](const QList<Item> &list, int first, const QString &seed, qint64 ts,
+                            QList<QPair<QString, QByteArray>> *attachments) {
+        QJsonArray krecords;
+        for (int i = 0; i < list.size(); ++i) {
+            const Item &it = list[i];
+            const QString krid = objectId(
+                m_created, QStringLiteral("%1:%2:%3:%4").arg(seed, bookId).arg(i).arg(it.question));
+            // The same word in several books of a kbase is one piece of knowledge with
+            // one memory row: every later copy points at the first one.
+            QString refId = krid;
+            if (kind == QLatin1String("vocabulary")) {
+                const QString key = kbid + QLatin1Char('\n') + it.question;
+                refId = m_refIds.value(key, krid);
+                m_refIds.insert(key, refId);
+            }
+            QJsonObject k;
+            k.insert(QStringLiteral("_id"), krid);
+            k.insert(QStringLiteral("ref_id"), refId);
+            k.insert(QStringLiteral("bkid"), bookId);
+            k.insert(QStringLiteral("kbid"), kbid);
+            k.insert(QStringLiteral("qtype"), qtype);
+            k.insert(QStringLiteral("ord"), first + i + 1);
+            k.insert(QStringLiteral("question"), it.question);
+            k.insert(QStringLiteral("answer"), it.answer);
+            k.insert(QStringLiteral("notes"), it.notes);
+            k.insert(QStringLiteral("notes1"), it.notes1);
+            k.insert(QStringLiteral("decoration"), false);
+            k.insert(QStringLiteral("ts"), ts);
+            const QString name = voiceName(voiceAnswer ? it.answer : it.question);
+            const bool spoken = kind == QLatin1String("vocabulary") && !name.isEmpty();
+            k.insert(QStringLiteral("audio"), spoken);
+            if (spoken)
+                // Kept by the decoded path, the form in which requests arrive.
+                m_voices.insert(QUrl::fromPercentEncoding(voicePath(kbid, name, english).toUtf8()),
+                                {voiceAnswer ? it.answer : it.question, lang});
+            for (int n = 1; n <= it.pictures; ++n) {
+                const QByteArray picture = VeSyncMedia::shapePicture(it.shape, it.colour, n - 1);
+                m_files.insert(
+                    QStringLiteral("books/krs/%1/%2_%3.jpg").arg(dateFolder, krid).arg(n),
+                    {picture, "image/jpeg"});
+                attachments->append(
+                    {QStringLiteral("%1/%2_%3.jpg").arg(bookId, krid).arg(n), picture});
+            }
+            krecords.append(k);
         }
-        QJsonObject k;
-        k.insert(QStringLiteral("_id"), krid);
-        k.insert(QStringLiteral("ref_id"), refId);
-        k.insert(QStringLiteral("bkid"), bookId);
-        k.insert(QStringLiteral("kbid"), kbid);
-        k.insert(QStringLiteral("qtype"), qtype);
-        k.insert(QStringLiteral("ord"), i + 1);
-        k.insert(QStringLiteral("question"), it.question);
-        k.insert(QStringLiteral("answer"), it.answer);
-        k.insert(QStringLiteral("notes"), it.notes);
-        k.insert(QStringLiteral("notes1"), it.notes1);
-        k.insert(QStringLiteral("decoration"), false);
-        k.insert(QStringLiteral("ts"), qint64(m_created));
-        const QString name = voiceName(voiceAnswer ? it.answer : it.question);
-        const bool spoken = kind == QLatin1String("vocabulary") && !name.isEmpty();
-        k.insert(QStringLiteral("audio"), spoken);
-        if (spoken)
-            // Kept by the decoded path, the form in which requests arrive.
-            m_voices.insert(QUrl::fromPercentEncoding(voicePath(kbid, name, english).toUtf8()),
-                            {voiceAnswer ? it.answer : it.question, lang});
-        for (int n = 1; n <= it.pictures; ++n) {
-            const QByteArray picture = VeSyncMedia::shapePicture(it.shape, it.colour, n - 1);
-            m_files.insert(QStringLiteral("books/krs/%1/%2_%3.jpg").arg(dateFolder, krid).arg(n),
-                           {picture, "image/jpeg"});
-            attachments.append({QStringLiteral("%1/%2_%3.jpg").arg(bookId, krid).arg(n), picture});
-        }
-        krecords.append(k);
-    }
-    m_krecords.insert(bookId, krecords);
+        return krecords;
+    };
+    QList<QPair<QString, QByteArray>> attachments, updateAttachments;
+    const QJsonArray krecords =
+        makeKrecords(items, 0, QStringLiteral("krecord"), m_created, &attachments);
+    const QJsonArray added = makeKrecords(updates, items.size(), QStringLiteral("update"),
+                                          qint64(m_created) + 86400, &updateAttachments);
+    QJsonArray all = krecords;
+    for (const QJsonValue &v : added)
+        all.append(v);
+    m_krecords.insert(bookId, all);
     m_attachments.insert(bookId, attachments);
+    if (!updates.isEmpty()) {
+        m_updates.insert(bookId, added);
+        m_updateAttachments.insert(bookId, updateAttachments);
+    }
 
     QJsonObject book =
         columnsOf(s, {QStringLiteral("key"), QStringLiteral("kbase"), QStringLiteral("author"),
                       QStringLiteral("kind"), QStringLiteral("source"), QStringLiteral("tag"),
-                      QStringLiteral("count")});
+                      QStringLiteral("count"), QStringLiteral("update_source")});
     book.insert(QStringLiteral("_id"), bookId);
     book.insert(QStringLiteral("kbid"), kbid);
     const QString authorId = idOf(QStringLiteral("author"), s[QStringLiteral("author")]);
     book.insert(QStringLiteral("author_id"), authorId);
     book.insert(QStringLiteral("qtype"), qtype);
-    book.insert(QStringLiteral("item_count"), krecords.size());
-    book.insert(QStringLiteral("count"), krecords.size());
+    book.insert(QStringLiteral("item_count"), all.size());
+    book.insert(QStringLiteral("count"), all.size());
     if (!book.contains(QStringLiteral("ts")))
         book.insert(QStringLiteral("ts"), qint64(m_created));
     if (!book.contains(QStringLiteral("ord")))
@@ -544,5 +571,12 @@ void VeSyncEdition::buildArchives()
         const QByteArray attach = zip(m_attachments.value(it.key()));
         m_files.insert(folder + QStringLiteral("krecord_%1_attach.zip").arg(it.key()),
                        {attach, "application/zip"});
+        if (m_updates.contains(it.key())) {
+            addArchive(folder + QStringLiteral("update_krecord_") + it.key(),
+                       {{QStringLiteral("update_krecord_%1.json").arg(it.key()),
+                         json(m_updates.value(it.key()))}});
+            m_files.insert(folder + QStringLiteral("update_krecord_%1_attach.zip").arg(it.key()),
+                           {zip(m_updateAttachments.value(it.key())), "application/zip"});
+        }
     }
 }

@@ -48,7 +48,8 @@ public:
     QJsonArray bookList() const { return m_bookList; }
     QJsonArray apps() const { return m_apps; }
 
-    // The krecords of a book, as the archive carries them; empty for an unknown book.
+    // The krecords of a book (the first archive's, then the update archive's);
+    // empty for an unknown book.
     QJsonArray krecordsOfBook(const QString &bookId) const { return m_krecords.value(bookId); }
     QStringList bookIds() const { return m_krecords.keys(); }
 
@@ -98,6 +99,8 @@ private:
     QString m_englishKbase;
     QMap<QString, QJsonArray> m_krecords;
     QMap<QString, QList<QPair<QString, QByteArray>>> m_attachments;
+    QMap<QString, QJsonArray> m_updates;
+    QMap<QString, QList<QPair<QString, QByteArray>>> m_updateAttachments;
     QHash<QString, QString> m_refIds; // kbase + question -> first krecord id
     QMap<QString, VeSyncFile> m_files;
     QMap<QString, QPair<QString, QString>> m_voices;
