@@ -14,12 +14,30 @@
 
 namespace {
 
-const QString kEmail = QStringLiteral("demo@velmora.test");
-const QString kPassword = QStringLiteral("demo-velmora-2024");
-
 QString sampleEdition()
 {
     return QStringLiteral(VELMORA_SOURCE_DIR_TESTS "/resources/editions/sample");
+}
+
+// The demo account as the edition names it.
+VeSyncAccount demoAccount()
+{
+    static const VeSyncAccount account = [] {
+        VeSyncEdition edition;
+        edition.load(sampleEdition());
+        return edition.accounts().value(0);
+    }();
+    return account;
+}
+
+QString demoEmail()
+{
+    return demoAccount().email;
+}
+
+QString demoPassword()
+{
+    return demoAccount().password;
 }
 
 QJsonObject object(const QByteArray &body)
@@ -87,7 +105,7 @@ private slots:
     void programPrintsUrlAndStopsOnSignal();
 
 private:
-    bool login(const QString &email = kEmail, const QString &password = kPassword);
+    bool login(const QString &email = demoEmail(), const QString &password = demoPassword());
     QByteArray syncBody(quint32 lastSync, const QJsonArray &mems,
                         const QJsonArray &stats0 = {}) const;
 
@@ -163,7 +181,7 @@ void TestSyncServer::unknownPathsAre404WithEmptyBody()
 
 void TestSyncServer::loginSetsCookieAndUserInfoAnswers()
 {
-    const SyncReply r = m_client->post("sync/login", loginBody(kEmail, kPassword));
+    const SyncReply r = m_client->post("sync/login", loginBody(demoEmail(), demoPassword()));
     QCOMPARE(r.status, 200);
     QCOMPARE(object(r.body).value("rtv").toBool(), true);
     QVERIFY(r.header("Set-Cookie").startsWith("VSID="));
@@ -172,9 +190,10 @@ void TestSyncServer::loginSetsCookieAndUserInfoAnswers()
     const SyncReply info = m_client->post("sync/userInfo", "appId=12&userpref=");
     const QJsonObject o = object(info.body);
     const QJsonObject user = o.value("user").toObject();
-    QCOMPARE(user.value("_id").toObject().value("$id").toString(), m_server->userIdByEmail(kEmail));
+    QCOMPARE(user.value("_id").toObject().value("$id").toString(),
+             m_server->userIdByEmail(demoEmail()));
     QCOMPARE(user.value("_id").toObject().value("$id").toString().size(), 24);
-    QCOMPARE(user.value("email").toString(), kEmail);
+    QCOMPARE(user.value("email").toString(), demoEmail());
     for (const char *key : {"exts", "infos", "prefs"})
         QVERIFY2(user.value(key).isObject(), key);
     QVERIFY(user.value("schedules").isArray());
@@ -215,14 +234,16 @@ void TestSyncServer::expiredSessionAndLogout()
 void TestSyncServer::refusedLoginAndCheckCode()
 {
     for (int i = 1; i <= 3; ++i) {
-        const QJsonObject o = object(m_client->post("sync/login", loginBody(kEmail, "wrong")).body);
+        const QJsonObject o =
+            object(m_client->post("sync/login", loginBody(demoEmail(), "wrong")).body);
         QCOMPARE(o.value("rtv").toBool(true), false);
         QCOMPARE(o.value("error").toObject().value("password").toArray().size(), 1);
         // The third failure tells the client to show the check-code row.
         QCOMPARE(o.value("verifyCodeRequired").toBool(), i >= 3);
     }
     // From now on the right password alone is not enough.
-    QJsonObject o = object(m_client->post("sync/login", loginBody(kEmail, kPassword)).body);
+    QJsonObject o =
+        object(m_client->post("sync/login", loginBody(demoEmail(), demoPassword())).body);
     QCOMPARE(o.value("rtv").toBool(true), false);
     QVERIFY(o.value("error").toObject().contains("verifycode"));
 
@@ -236,21 +257,24 @@ void TestSyncServer::refusedLoginAndCheckCode()
     QCOMPARE(code.size(), 4);
 
     // A wrong code is refused and used up.
-    o = object(m_client->post("sync/login", loginBody(kEmail, kPassword, "x")).body);
+    o = object(m_client->post("sync/login", loginBody(demoEmail(), demoPassword(), "x")).body);
     QVERIFY(o.value("error").toObject().contains("verifycode"));
-    o = object(m_client->post("sync/login", loginBody(kEmail, kPassword, code)).body);
+    o = object(m_client->post("sync/login", loginBody(demoEmail(), demoPassword(), code)).body);
     QVERIFY(o.value("error").toObject().contains("verifycode"));
 
     m_client->get("sync/captcha/refresh/1");
     o = object(
-        m_client->post("sync/login", loginBody(kEmail, kPassword, m_server->lastCheckCode())).body);
+        m_client
+            ->post("sync/login", loginBody(demoEmail(), demoPassword(), m_server->lastCheckCode()))
+            .body);
     QCOMPARE(o.value("rtv").toBool(), true);
 }
 
 void TestSyncServer::checkCodeSwitch()
 {
     m_server->setCheckCodeRequired(true);
-    const QJsonObject o = object(m_client->post("sync/login", loginBody(kEmail, kPassword)).body);
+    const QJsonObject o =
+        object(m_client->post("sync/login", loginBody(demoEmail(), demoPassword())).body);
     QCOMPARE(o.value("rtv").toBool(true), false);
     QCOMPARE(o.value("verifyCodeRequired").toBool(), true);
     m_server->setCheckCodeRequired(false);
@@ -269,7 +293,7 @@ void TestSyncServer::registration_data()
                                 << "Ann"
                                 << "secret1"
                                 << "secret1" << true << QStringList{"email"};
-    QTest::newRow("taken e-mail") << kEmail << "Ann"
+    QTest::newRow("taken e-mail") << demoEmail() << "Ann"
                                   << "secret1"
                                   << "secret1" << true << QStringList{"email"};
     QTest::newRow("short name") << "ann@x.org"
@@ -346,24 +370,27 @@ void TestSyncServer::passwordsAreStoredHashed()
         server.stop();
     }
     QFile file(options.statePath);
+    QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    QVERIFY(!bytes.contains(kPassword.toUtf8()));
+    QVERIFY(!bytes.contains(demoPassword().toUtf8()));
     QVERIFY(bytes.contains("pbkdf2-sha256$"));
     // A second start on the same state keeps the account and its password.
     VeSyncServer again(options);
     QVERIFY(again.start());
     SyncClient client(again.baseUrl());
-    QCOMPARE(
-        object(client.post("sync/login", loginBody(kEmail, kPassword)).body).value("rtv").toBool(),
-        true);
+    QCOMPARE(object(client.post("sync/login", loginBody(demoEmail(), demoPassword())).body)
+                 .value("rtv")
+                 .toBool(),
+             true);
     again.stop();
 }
 
 void TestSyncServer::dynamicDataRoundTrip()
 {
     QVERIFY(login());
-    const QString uid = m_server->userIdByEmail(kEmail);
+    const QString uid = m_server->userIdByEmail(demoEmail());
     const QJsonArray first{QJsonObject{{"id", 7},
                                        {"_id", "65a4758000000000000000a1"},
                                        {"ts", 100},
@@ -531,7 +558,7 @@ void TestSyncServer::userExtendInfoRoundTrip()
              QStringLiteral("b2"));
     QVERIFY(!o.contains("kbases"));
     QVERIFY(o.value("sync_ts").toVariant().toLongLong() > syncTs);
-    QCOMPARE(m_server->rows("exams", m_server->userIdByEmail(kEmail)).size(), 1);
+    QCOMPARE(m_server->rows("exams", m_server->userIdByEmail(demoEmail())).size(), 1);
 }
 
 void TestSyncServer::requestLogKeepsWhatWasSent()
@@ -575,9 +602,10 @@ void TestSyncServer::programPrintsUrlAndStopsOnSignal()
     const QString url = QString::fromUtf8(process.readLine()).trimmed();
     QVERIFY2(url.startsWith("http://127.0.0.1:") && url.endsWith('/'), qPrintable(url));
     SyncClient client(url);
-    QCOMPARE(
-        object(client.post("sync/login", loginBody(kEmail, kPassword)).body).value("rtv").toBool(),
-        true);
+    QCOMPARE(object(client.post("sync/login", loginBody(demoEmail(), demoPassword())).body)
+                 .value("rtv")
+                 .toBool(),
+             true);
     process.terminate();
     QVERIFY(process.waitForFinished(15000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -586,7 +614,7 @@ void TestSyncServer::programPrintsUrlAndStopsOnSignal()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray lines = log.readAll();
     QVERIFY(lines.contains("POST sync/login 200"));
-    QVERIFY(!lines.contains(kPassword.toUtf8()));
+    QVERIFY(!lines.contains(demoPassword().toUtf8()));
 
     // Anything but loopback needs to be asked for.
     QProcess remote;

@@ -3,6 +3,7 @@
 #include "veclock.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -104,6 +105,9 @@ bool VeSyncState::open(const QString &path, QString *error)
         return false;
     }
     m_path = path;
+    // Password hashes and session tokens: readable by the owner only.
+    if (path != QLatin1String(":memory:"))
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sqlite3_busy_timeout(m_db, 5000);
     const bool ok =
         exec("PRAGMA journal_mode=WAL") &&
