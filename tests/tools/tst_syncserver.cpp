@@ -16,7 +16,7 @@ namespace {
 
 QString sampleEdition()
 {
-    return QStringLiteral(VELMORA_SOURCE_DIR_TESTS "/resources/editions/sample");
+    return VeSyncServer::sampleEditionDir();
 }
 
 // The demo account as the edition names it.

@@ -23,7 +23,7 @@ namespace {
 
 QString sampleEdition()
 {
-    return QStringLiteral(VELMORA_SOURCE_DIR_TESTS "/resources/editions/sample");
+    return VeSyncServer::sampleEditionDir();
 }
 
 // Entry names and contents of a zip archive held in memory.
@@ -83,9 +83,7 @@ private:
 
 void TestSyncServerFiles::initTestCase()
 {
-    VeSyncServer::Options options;
-    options.editionDir = sampleEdition();
-    m_server.reset(new VeSyncServer(options));
+    m_server.reset(new VeSyncServer);
     QString error;
     QVERIFY2(m_server->start(&error), qPrintable(error));
     m_client.reset(new SyncClient(m_server->baseUrl()));

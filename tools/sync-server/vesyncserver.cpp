@@ -225,6 +225,13 @@ void VeSyncServer::Private::serve(const httplib::Request &req, httplib::Response
     res.set_content(reply.body.toStdString(), type);
 }
 
+QString VeSyncServer::sampleEditionDir()
+{
+    return QStringLiteral(VELMORA_SOURCE_DIR "/resources/editions/sample");
+}
+
+VeSyncServer::VeSyncServer() : VeSyncServer(Options()) {}
+
 VeSyncServer::VeSyncServer(const Options &options) : d(new Private)
 {
     d->options = options;

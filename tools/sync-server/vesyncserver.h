@@ -21,16 +21,21 @@ public:
     {
         QString host = QStringLiteral("127.0.0.1");
         quint16 port = 0; // 0 picks a free port
-        QString editionDir;
+        QString editionDir = sampleEditionDir();
         QString statePath; // empty: a state that lives in memory only
         QString logPath;   // empty: no log file
         int keepAliveSeconds = 1;
     };
 
+    // The sample edition, its state in memory, a free port of 127.0.0.1.
+    VeSyncServer();
     explicit VeSyncServer(const Options &options);
     ~VeSyncServer();
     VeSyncServer(const VeSyncServer &) = delete;
     VeSyncServer &operator=(const VeSyncServer &) = delete;
+
+    // The sample edition of the source tree (resources/editions/sample).
+    static QString sampleEditionDir();
 
     bool start(QString *error = nullptr);
     void stop();
