@@ -74,6 +74,7 @@ private slots:
     void basicAuthChallenge();
     void wrongLengthMd5();
     void generatedEdition();
+    void parallelRequests();
 
 private:
     QString bookId(const QString &key) const;
@@ -480,6 +481,25 @@ void TestSyncServerFiles::generatedEdition()
         QString::fromUtf8(client.post("sync/dynamicData", "last_sync_time=0").body);
     QCOMPARE(reply.section("&|", 1, 1).count('\n'), 40);
     server.stop();
+}
+
+void TestSyncServerFiles::parallelRequests()
+{
+    const QByteArray whole = m_client->get("download/sync/book_list_12.zip").body;
+    QList<QNetworkReply *> replies;
+    for (int i = 0; i < 24; ++i) {
+        const QString path = i % 2 ? QStringLiteral("download/sync/book_list_12.zip")
+                                   : QStringLiteral("sync/baseData/appId/12");
+        replies << m_client->nam().get(QNetworkRequest(m_client->url(path)));
+    }
+    for (int i = 0; i < replies.size(); ++i) {
+        const SyncReply r = SyncClient::finish(replies[i]);
+        QCOMPARE(r.status, 200);
+        if (i % 2)
+            QCOMPARE(r.body, whole);
+        else
+            QVERIFY(QJsonDocument::fromJson(r.body).isObject());
+    }
 }
 
 VE_TEST_MAIN(TestSyncServerFiles)

@@ -7,10 +7,12 @@
 #include "vesynctext.h"
 
 #include <QJsonArray>
+
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cstring>
 
 namespace {
 
@@ -96,7 +98,6 @@ VeSyncReply VeSyncRoutes::handle(const VeSyncRequest &r)
 {
     const QString &p = r.path;
     const bool post = r.method == "POST";
-    const QString cid = QString::number(m_edition.clientId());
     if (post && p == QLatin1String("sync/login"))
         return login(r);
     if (p == QLatin1String("site/logout"))
@@ -145,7 +146,6 @@ VeSyncReply VeSyncRoutes::handle(const VeSyncRequest &r)
         (p.startsWith(QLatin1String("download/sync/")) ||
          p.startsWith(QLatin1String("books/krs/")) || p.startsWith(QLatin1String("books/voices/"))))
         return file(r);
-    Q_UNUSED(cid);
     return VeSyncReply::notFound();
 }
 
