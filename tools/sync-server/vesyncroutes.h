@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesyncrequest.h"
+#include "vesyncuserdata.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -51,15 +52,12 @@ private:
     bool checkCodeMatches(const VeSyncRequest &r, const QString &code);
     QJsonObject newUserRecord(const QString &uid, const QString &email, const QString &username);
     QJsonObject publicUserRecord(const QString &uid);
-    void mergeMems(const QString &uid, const QByteArray &json, quint32 revision);
-    void mergeStats(const QString &uid, const QString &kind, bool perKbase, int period,
-                    const QByteArray &json, quint32 revision);
-    void seedMems(const QString &uid, int count);
     static VeSyncReply json(const QJsonObject &object);
     static VeSyncReply expired();
 
     VeSyncState &m_state;
     const VeSyncEdition &m_edition;
+    VeSyncUserData m_userData;
     bool m_checkCodeRequired = false;
     QString m_lastCheckCode;
     QHash<QString, QPair<QByteArray, QByteArray>> m_speechCache;
