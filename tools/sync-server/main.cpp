@@ -99,7 +99,9 @@ int main(int argc, char **argv)
         return 2;
     }
     // A test server with demo passwords stays on this machine unless told otherwise.
-    if (!QHostAddress(options.host).isLoopback() && !parser.isSet(anyHost)) {
+    const bool loopback = options.host == QLatin1String("localhost") ||
+                          QHostAddress(options.host).isLoopback();
+    if (!loopback && !parser.isSet(anyHost)) {
         std::fprintf(stderr,
                      "velmora-sync-server: %s is not a loopback address; add "
                      "--allow-remote to listen there\n",
