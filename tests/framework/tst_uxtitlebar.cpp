@@ -337,6 +337,24 @@ private slots:
         QCOMPARE(buttons.maxImage(), QStringLiteral("i,j,k,l"));
         QVERIFY(buttons.buttonStyleSheet().contains(QLatin1String("url(d) 9 0 0 0")));
     }
+
+    void fivePicturesFromSkinSheet()
+    {
+        // Skins list the inactive picture twice (it is also the disabled
+        // look). Applying the built sheet polishes the group, which sets the
+        // five pictures again: that must not start over for ever.
+        QWidget parent;
+        parent.setStyleSheet(QStringLiteral(
+            "UxMacTitleButton { qproperty-imgWidth: 9; qproperty-closeImage: \"a,b,c,d,d\";"
+            " qproperty-minImage: \"e,f,g,h,h\"; qproperty-maxImage: \"i,j,k,l,l\"; }"));
+        auto *buttons = new UxMacTitleButton(&parent);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(buttons->buttonStyleSheet().contains(QLatin1String("url(l) 9 0 0 0")));
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(buttons, &enter);
+        QCOMPARE(buttons->maxButton()->property("mouseover").toBool(), true);
+    }
 };
 
 VE_TEST_MAIN_APP(TestUxTitleBar, VeApplication)

@@ -2,11 +2,16 @@
 // carried by the outer frame with the framework's title bar, drag-to-move and
 // the corner grip. It builds a small skin of its own in a temporary folder.
 //
-//   uxwindowdemo [--native] [--title TEXT] [--report FILE]
+//   uxwindowdemo [--native] [--caption TEXT] [--report FILE] [--skins ROOT]
 //
+// --skins uses the skins installed under ROOT (the "skin" folder beside the
+// programs) instead of the demo's own.
+//
+// (Not --title: the X11 platform takes that option for itself.)
 // --report writes the frame geometry to FILE every 200 ms, so that a script
 // that drives the pointer can check what happened.
 
+#include "uxmactitlebutton.h"
 #include "uxskin.h"
 #include "uxskinitemmodel.h"
 #include "uxtitlebar.h"
@@ -25,6 +30,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -172,7 +178,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const bool native = args.contains(QStringLiteral("--native"));
     QString title = QStringLiteral("Velmora window demo");
-    const int titleAt = args.indexOf(QStringLiteral("--title"));
+    const int titleAt = args.indexOf(QStringLiteral("--caption"));
     if (titleAt > 0 && titleAt + 1 < args.size())
         title = args.at(titleAt + 1);
     QString report;
@@ -181,10 +187,15 @@ int main(int argc, char **argv)
         report = args.at(reportAt + 1);
 
     QTemporaryDir skins;
-    const QString skinDir = buildSkin(skins.path());
-    UxSkin::setSkinRootDir(skins.path());
+    QString skinRoot = skins.path();
+    const int skinsAt = args.indexOf(QStringLiteral("--skins"));
+    if (skinsAt > 0 && skinsAt + 1 < args.size())
+        skinRoot = args.at(skinsAt + 1);
+    else
+        buildSkin(skinRoot);
+    UxSkin::setSkinRootDir(skinRoot);
     UxSkinItemModel *model = UxSkinItemModel::instance();
-    model->setSkinRootDir(skins.path());
+    model->setSkinRootDir(skinRoot);
     for (int row = 0; row < model->rowCount(); ++row) {
         UxSkin *skin = model->skin(row);
         if (skin->isNative() == native) {
@@ -206,6 +217,13 @@ int main(int argc, char **argv)
     QWidget *frame = window.helper()->widgetFrame();
     frame->show();
     frame->activateWindow();
+    if (qEnvironmentVariableIsSet("UXDEMO_DEBUG"))
+        QTimer::singleShot(500, [&] {
+            UxTitleBar *bar = window.helper()->titleBarWidget()->titleBar();
+            qDebug() << "title" << title << bar->text() << bar->titleLabel()->text();
+            qDebug() << "bar" << bar->geometry() << "group" << bar->macTitleButton()->geometry()
+                     << "close" << bar->closeBtn()->geometry();
+        });
 
     QTimer reporter;
     if (!report.isEmpty()) {
@@ -224,6 +242,5 @@ int main(int argc, char **argv)
         });
         reporter.start(200);
     }
-    Q_UNUSED(skinDir);
     return app.exec();
 }
