@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -76,22 +77,35 @@ private slots:
             QVERIFY2(bar->findChild<QWidget *>(QLatin1String(name)), name);
         // Buttons first, then the title, then the right space.
         QLayout *layout = bar->layout();
-        QCOMPARE(layout->count(), 3);
+        QCOMPARE(layout->count(), 4);
         QVERIFY(layout->itemAt(0)->layout());
         QCOMPARE(layout->itemAt(0)->layout()->itemAt(0)->widget(), bar->macTitleButton());
         QCOMPARE(layout->itemAt(1)->widget(), bar->titleLabel());
         QVERIFY(layout->itemAt(2)->spacerItem());
         QCOMPARE(layout->itemAt(2)->spacerItem()->sizeHint(), QSize(60, 0));
+        QCOMPARE(layout->itemAt(3)->widget(), bar->menuButton());
 
-        // The icon and the menu button never show.
+        // The icon never shows; the menu button shows on request and keeps
+        // the menu it was given, through a new layout too.
         container.show();
         bar->setShowSysIcon(true);
-        bar->setShowMenuButton(true);
         QVERIFY(bar->findChild<QLabel *>("sysIconLabel")->isHidden());
-        QVERIFY(bar->findChild<QToolButton *>("menuButton")->isHidden());
+        QVERIFY(bar->menuButton()->isHidden());
+        QMenu menu;
+        bar->setMenuButtonMenu(&menu);
+        bar->setShowMenuButton(true);
+        QVERIFY(bar->menuButton()->isVisible());
+        QCOMPARE(bar->menuButton()->menu(), &menu);
+        QCOMPARE(bar->menuButton()->popupMode(), QToolButton::InstantPopup);
         QVERIFY(bar->findChild<QToolButton *>("bugButton123")->isHidden());
         container.relayout();
-        QCOMPARE(layout->count(), 3);
+        QCOMPARE(layout->count(), 4);
+        QVERIFY(bar->menuButton()->isVisible());
+        bar->setShowMenuButton(false);
+        QVERIFY(bar->menuButton()->isHidden());
+        // A window's own bar starts without it.
+        UxWidget window(nullptr, Qt::Window, true, false);
+        QVERIFY(window.widgetHelper()->titleBarWidget()->titleBar()->menuButton()->isHidden());
     }
 
     void elision()

@@ -3,10 +3,13 @@
 // the corner grip. It builds a small skin of its own in a temporary folder.
 //
 //   uxwindowdemo [--native] [--caption TEXT] [--report FILE] [--skins ROOT]
+//                [--switch-to SKIN]
 //
 // --skins uses the skins installed under ROOT (the "skin" folder beside the
 // programs) instead of the demo's own.
 //
+// --switch-to changes to the skin of that folder name one second after start.
+// The title bar's menu button lists the skins as well.
 // (Not --title: the X11 platform takes that option for itself.)
 // --report writes the frame geometry to FILE every 200 ms, so that a script
 // that drives the pointer can check what happened.
@@ -27,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -217,8 +221,30 @@ int main(int argc, char **argv)
     QWidget *frame = window.helper()->widgetFrame();
     frame->show();
     frame->activateWindow();
+    QMenu skinMenu;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        UxSkin *skin = model->skin(row);
+        skinMenu.addAction(skin->dirName().isEmpty() ? QStringLiteral("native") : skin->dirName(),
+                           [model, skin] { model->setCurrentSkin(skin); });
+    }
+    UxTitleBar *bar = window.helper()->titleBarWidget()->titleBar();
+    bar->setMenuButtonMenu(&skinMenu);
+    bar->menuButton()->setText(QStringLiteral("Skins"));
+    bar->setShowMenuButton(true);
+    const int switchAt = args.indexOf(QStringLiteral("--switch-to"));
+    if (switchAt > 0 && switchAt + 1 < args.size()) {
+        const QString name = args.at(switchAt + 1);
+        QTimer::singleShot(1000, [model, name] {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->skin(row)->dirName() == name)
+                    model->setCurrentSkin(model->skin(row));
+            }
+        });
+    }
     if (qEnvironmentVariableIsSet("UXDEMO_DEBUG"))
-        QTimer::singleShot(500, [&] {
+        QTimer::singleShot(1500, [&] {
+            qDebug() << "translucent" << frame->testAttribute(Qt::WA_TranslucentBackground)
+                     << "visible" << frame->isVisible() << "flags" << frame->windowFlags();
             UxTitleBar *bar = window.helper()->titleBarWidget()->titleBar();
             qDebug() << "title" << title << bar->text() << bar->titleLabel()->text();
             qDebug() << "bar" << bar->geometry() << "group" << bar->macTitleButton()->geometry()

@@ -4,7 +4,7 @@ Xvfb: drags the title bar, then pulls the bottom-right corner, and prints the
 window geometry the demo reports after each step.
 
     xvfb-run -a -s "-screen 0 1280x1024x24" python3 tests/framework/xdrive.py \
-        build/tests/bin/uxwindowdemo OUT_PREFIX
+        build/tests/bin/uxwindowdemo OUT_PREFIX [DEMO ARGS...]
 """
 import ctypes
 import subprocess
@@ -50,9 +50,9 @@ def shot(name):
 
 
 def main():
-    program, prefix = sys.argv[1], sys.argv[2]
+    program, prefix, extra = sys.argv[1], sys.argv[2], sys.argv[3:]
     report = prefix + "-report.txt"
-    proc = subprocess.Popen([program, "--report", report])
+    proc = subprocess.Popen([program, "--report", report] + extra)
     try:
         time.sleep(2.0)
         x, y, w, h, active = geometry(report)
