@@ -435,6 +435,16 @@ private slots:
         bar->bugButton()->setStyleSheet(QString());
         window.setWindowState(Qt::WindowMaximized);
         QVERIFY(bar->bugButton()->styleSheet().contains(QLatin1String("max-width: 0px")));
+
+        // Activation reaches the title buttons' look.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_COMPARE(bar->closeBtn()->property("mainwindowactive"), QVariant(false));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(bar->closeBtn()->property("mainwindowactive"), QVariant(true));
     }
 };
 
