@@ -257,12 +257,17 @@ int main(int argc, char **argv)
             QFile f(report);
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 const QRect g = frame->frameGeometry();
-                f.write(QStringLiteral("%1 %2 %3 %4 %5\n")
+                QToolButton *max =
+                    window.helper()->titleBarWidget()->titleBar()->macTitleButton()->maxButton();
+                const QPoint maxCentre = max->mapToGlobal(max->rect().center());
+                f.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                             .arg(g.x())
                             .arg(g.y())
                             .arg(g.width())
                             .arg(g.height())
                             .arg(frame->isActiveWindow() ? 1 : 0)
+                            .arg(maxCentre.x())
+                            .arg(maxCentre.y())
                             .toUtf8());
             }
         });
