@@ -17,7 +17,13 @@ const int kIdsPerStatement = 500;
 
 } // namespace
 
-QByteArray VeUploadedRows::collect(const QString &query, const QVariantList &values)
+QString VeUploadedRows::scope(const QString &uid)
+{
+    return uid + QLatin1Char('\n') + VeDatabase::instance()->fileName();
+}
+
+QByteArray VeUploadedRows::collect(const QString &uid, const QString &query,
+                                   const QVariantList &values)
 {
     const QByteArray json = VeSqlUtil::dataForSync(query, values);
     QVector<qlonglong> ids;
@@ -29,16 +35,22 @@ QByteArray VeUploadedRows::collect(const QString &query, const QVariantList &val
     }
     QMutexLocker lock(&m_mutex);
     m_ids = ids;
+    m_scope = scope(uid);
     return json;
 }
 
-bool VeUploadedRows::removeSent(const QString &table, const QString &condition,
+bool VeUploadedRows::removeSent(const QString &uid, const QString &table, const QString &condition,
                                 const QVariantList &conditionValues, QString *failedSql)
 {
     QVector<qlonglong> ids;
     {
         QMutexLocker lock(&m_mutex);
         ids.swap(m_ids);
+        // Local ids are only meaningful in the file and for the user they
+        // were read for.
+        if (m_scope != scope(uid))
+            ids.clear();
+        m_scope.clear();
     }
     bool ok = true;
     for (int start = 0; start < ids.size(); start += kIdsPerStatement) {

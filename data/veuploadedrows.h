@@ -12,16 +12,21 @@
 class VeUploadedRows
 {
 public:
-    // The upload JSON of the query (VeSqlUtil::dataForSync); remembers the
-    // "id" member of every row it holds, in place of the previous upload's.
-    QByteArray collect(const QString &query, const QVariantList &values);
+    // The upload JSON of the query (VeSqlUtil::dataForSync) for the user's
+    // rows; remembers the "id" member of every row it holds, with the user
+    // and the database file, in place of the previous upload's.
+    QByteArray collect(const QString &uid, const QString &query, const QVariantList &values);
     // Deletes the remembered rows of table that still match condition (its
-    // "?" bound to conditionValues) and forgets them. False when a statement
-    // failed; failedSql then holds it.
-    bool removeSent(const QString &table, const QString &condition,
+    // "?" bound to conditionValues) and forgets them. Nothing is deleted when
+    // the upload was another user's or made on another database file. False
+    // when a statement failed; failedSql then holds it.
+    bool removeSent(const QString &uid, const QString &table, const QString &condition,
                     const QVariantList &conditionValues, QString *failedSql = nullptr);
 
 private:
+    static QString scope(const QString &uid);
+
     QMutex m_mutex;
+    QString m_scope;
     QVector<qlonglong> m_ids;
 };
