@@ -20,6 +20,7 @@ const QString kEdition = QStringLiteral("5e0000000000000000000001");
 const QString kOtherEdition = QStringLiteral("5e0000000000000000000002");
 const QString kB1 = QStringLiteral("5b0000000000000000000001");
 const QString kB2 = QStringLiteral("5b0000000000000000000002");
+const QString kB3 = QStringLiteral("5b0000000000000000000003");
 const int kClientId = 7;
 const qint64 kStart = 1700000000;
 
@@ -191,6 +192,7 @@ void TestUserCurrentBook::update_data()
     QTest::addColumn<QString>("uid");
     QTest::addColumn<QString>("bkid");
     QTest::addColumn<bool>("refuseWrite");
+    QTest::addColumn<bool>("choiceDuringSync");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("currentAfter");
     QTest::addColumn<int>("emitted");
@@ -198,13 +200,18 @@ void TestUserCurrentBook::update_data()
 
     const QString local = row(kUser, kEdition, kB1, kStart - 5, 0);
     QTest::newRow("another book becomes current")
-        << kUser << kB2 << false << 0 << kB2 << 1
+        << kUser << kB2 << false << false << 0 << kB2 << 1
         << QStringList{row(kUser, kEdition, kB2, 1600000000, 1)};
-    QTest::newRow("the current book") << kUser << kB1 << false << 0 << kB1 << 0
+    QTest::newRow("the current book") << kUser << kB1 << false << false << 0 << kB1 << 0
                                       << QStringList{row(kUser, kEdition, kB1, 1600000000, 1)};
     QTest::newRow("another user's record is ignored")
-        << kOther << kB2 << false << -1 << kB1 << 0 << QStringList{local};
-    QTest::newRow("failed write") << kUser << kB2 << true << -2 << kB1 << 0 << QStringList{local};
+        << kOther << kB2 << false << false << -1 << kB1 << 0 << QStringList{local};
+    QTest::newRow("failed write") << kUser << kB2 << true << false << -2 << kB1 << 0
+                                  << QStringList{local};
+    // A book chosen while the upload is on its way stays current, unconfirmed.
+    QTest::newRow("book chosen during the sync")
+        << kUser << kB2 << false << true << 0 << kB3 << 0
+        << QStringList{row(kUser, kEdition, kB3, kStart + 10, 0)};
 }
 
 void TestUserCurrentBook::update()
@@ -212,6 +219,7 @@ void TestUserCurrentBook::update()
     QFETCH(QString, uid);
     QFETCH(QString, bkid);
     QFETCH(bool, refuseWrite);
+    QFETCH(bool, choiceDuringSync);
     QFETCH(int, result);
     QFETCH(QString, currentAfter);
     QFETCH(int, emitted);
@@ -221,6 +229,11 @@ void TestUserCurrentBook::update()
     QVERIFY(exec(QStringLiteral("INSERT INTO current_books (id, uid, veid, bkid, ts, sync)"
                                 " VALUES (?, ?, ?, ?, ?, 0)"),
                  {nextRowId()++, kUser, kEdition, kB1, kStart - 5}));
+    QVERIFY(!VeUserCurrentBook::instance()->dataForSync(kUser).isEmpty());
+    if (choiceDuringSync) {
+        VeClock::advance(10);
+        AppPref::instance()->setCurrentBookId(kB3);
+    }
     if (refuseWrite) {
         QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON current_books"
                                     " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
