@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "vebooks.h"
 #include "vedatabase.h"
+#include "veestvocabbooks.h"
 #include "vekbases.h"
 #include "velog.h"
 #include "vesqlutil.h"
@@ -86,24 +87,7 @@ QString reviewLevelConditions()
 
 std::vector<QString> estvocabBookIds(const QString &kbid)
 {
-    // Until the evaluation-book table class is in: the same four columns.
-    std::vector<QString> ids;
-    QSqlQuery query(db());
-    query.setForwardOnly(true);
-    const QString sql = QStringLiteral(
-        "select book1_id, book2_id, book3_id, book4_id from estvocabbooks where kbid = ?");
-    query.prepare(sql);
-    query.addBindValue(kbid);
-    if (!query.exec()) {
-        qWarning() << "VeEstvocabBooks::estvocabBookIdsByKbaseId" << query.lastError().text() << ","
-                   << sql;
-        return ids;
-    }
-    while (query.next()) {
-        for (int i = 0; i < 4; ++i)
-            ids.push_back(query.value(i).toString());
-    }
-    return ids;
+    return VeEstvocabBooks::instance()->estvocabBookIdsByKbaseId(kbid);
 }
 
 int updateRow(const QString &table, const QMap<QString, QVariant> &record, const QString &condition,
