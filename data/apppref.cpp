@@ -129,7 +129,14 @@ QString AppPref::visitorId()
 
 QString AppPref::serversFile() const
 {
-    return const_cast<AppPref *>(this)->programDir() + QStringLiteral("/servers.txt");
+    QString dir;
+    {
+        QMutexLocker lock(&m_mutex);
+        dir = m_programDirOverride;
+    }
+    if (dir.isEmpty())
+        dir = const_cast<AppPref *>(this)->appDir();
+    return dir + QStringLiteral("/servers.txt");
 }
 
 void AppPref::readServerLists()
@@ -181,6 +188,12 @@ QString AppPref::serverName() const
 
 void AppPref::setServerName(const QString &name)
 {
+    // The name becomes part of file and folder names: refuse anything that
+    // could leave the data folder.
+    if (!isSafeName(name)) {
+        qWarning("refused server name %s", qPrintable(name));
+        return;
+    }
     {
         QMutexLocker lock(&m_mutex);
         m_serverName = name;

@@ -336,6 +336,9 @@ void VeDatabase::onUserChanged()
 {
     open();
     const QString userId = AppPref::instance()->userId();
+    // Logged out: there is no one whose file could be checked.
+    if (userId.isEmpty())
+        return;
     if (checkValidDbForUser(userId)) {
         if (userId == AppPref::visitorId()) {
             QSqlQuery query(database());
@@ -399,7 +402,17 @@ bool VeDatabase::hasTable(const QString &table)
 
 bool VeDatabase::transaction()
 {
-    return database().transaction();
+    // Take the write lock at the start: a deferred transaction that reads
+    // first cannot wait for another thread's writer and fails at once when it
+    // tries to write. The busy timeout covers the wait here.
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery begin(db);
+    if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    warnSql("transaction", begin);
+    return false;
 }
 
 bool VeDatabase::commit()

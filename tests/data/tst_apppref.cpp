@@ -153,6 +153,18 @@ private slots:
         pref->setUserId(QString());
     }
 
+    void unsafeServerNameRefused()
+    {
+        AppPref *pref = AppPref::instance();
+        pref->setServerName(QStringLiteral("../outside"));
+        QCOMPARE(pref->serverName(), QStringLiteral("velmora-quenza"));
+        pref->setServerName(QStringLiteral("velmora-local"));
+        QCOMPARE(pref->serverName(), QStringLiteral("velmora-local"));
+        QCOMPARE(pref->value(QStringLiteral("server_name")).toString(),
+                 QStringLiteral("velmora-local"));
+        pref->setServerName(QStringLiteral("velmora-quenza"));
+    }
+
     void folders()
     {
         AppPref *pref = AppPref::instance();
