@@ -34,11 +34,10 @@ struct VeKrecord
 
     bool operator==(const VeKrecord &other) const
     {
-        return id == other.id && _id == other._id && ref_id == other.ref_id &&
-               kbid == other.kbid && bkid == other.bkid && ord == other.ord &&
-               question == other.question && answer == other.answer && notes == other.notes &&
-               notes1 == other.notes1 && audio == other.audio && qtype == other.qtype &&
-               mem == other.mem;
+        return id == other.id && _id == other._id && ref_id == other.ref_id && kbid == other.kbid &&
+               bkid == other.bkid && ord == other.ord && question == other.question &&
+               answer == other.answer && notes == other.notes && notes1 == other.notes1 &&
+               audio == other.audio && qtype == other.qtype && mem == other.mem;
     }
     bool operator!=(const VeKrecord &other) const { return !(*this == other); }
 };

@@ -111,8 +111,7 @@ private:
     ~VeKrecords() override;
 
     int dueWithoutBook(const QString &kbid, std::vector<VeKrecord> &vec, int offset, int count);
-    int cachedCount(QMap<QString, int> &cache, const QString &bkid, const QString &kbid,
-                    int mode);
+    int cachedCount(QMap<QString, int> &cache, const QString &bkid, const QString &kbid, int mode);
 
     QMutex m_mutex;
     QMap<QPair<QString, bool>, int> totalCounts;
