@@ -188,15 +188,14 @@ void VeLearnAlgorithm::skipIt()
 
 void VeLearnAlgorithm::stateChanged(int code)
 {
-    const int index = current;
     if (code == 1 || code == 2)
-        emit passed(uint(index), code, items[index].failCount);
-    emit removeItem(index);
+        emit passed(uint(current), code, items[current].failCount);
+    emit removeItem(current);
     if (size - passedList.size() == skippedList.size() && failedList.empty())
         emit finishStudy();
-    // The receiver of finishStudy() may have loaded the next page; what
-    // follows then finds nothing to do there.
-    removeAll(activeList, index);
+    // The receiver of finishStudy() may have loaded the next page, which has
+    // no current item yet: what follows then leaves it as it is.
+    removeAll(activeList, current);
     while (addNewItem(-1) != -1) {
     }
     if (activeList.size() + failedList.size() <= 9)

@@ -9,6 +9,7 @@
 #include "vedatabase.h"
 #include "vefixturedb.h"
 #include "vekbases.h"
+#include "vesqlutil.h"
 #include "vetestworld.h"
 
 #include <QDateTime>
@@ -86,10 +87,11 @@ inline bool open()
                        "{\"rank\":3,\"name\":\"Almost\",\"levels\":[7,8,9]},"
                        "{\"rank\":5,\"name\":\"Known\",\"levels\":[15]}]}")
             .arg(steps.join(QLatin1Char(',')));
+    // Kbase 3 is of the kind whose krecords are studied in book order.
     for (int k = 1; k <= 3; ++k)
         exec("INSERT INTO kbases (id, _id, name, type, pronounced, settings) "
-             "VALUES (?, ?, ?, 1, 1, ?)",
-             {k, kbase(k), QStringLiteral("Kbase %1").arg(k), settings});
+             "VALUES (?, ?, ?, ?, 1, ?)",
+             {k, kbase(k), QStringLiteral("Kbase %1").arg(k), k == 3 ? 3 : 1, settings});
     VeKbases::instance()->reset();
     return true;
 }
@@ -142,8 +144,8 @@ inline void addKrecord(const Krecord &k)
 // past, the others one far ahead.
 inline void addMem(int krecord, int kb, int level, bool due, uint ts)
 {
-    static int localId = 0;
-    ++localId;
+    // The save thread takes its ids from the same counter.
+    const int localId = VeSqlUtil::lastId(QStringLiteral("mems"));
     const QString krid = krecordId(krecord);
     exec("INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, krid0, df, memo, krid1, krid2, "
          "krid3, nrt, sync) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, '', '', '', '', ?, 1)",

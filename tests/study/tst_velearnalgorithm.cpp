@@ -78,6 +78,7 @@ private slots:
     void windowOfThirtyFiveRefillsOneByOne();
     void resultsOfAnswers();
     void failedOnlyItemIsShownAtOnce();
+    void nextPageLoadedFromFinishIsLeftAlone();
 };
 
 void TestLearnAlgorithm::scenarios_data()
@@ -230,6 +231,25 @@ void TestLearnAlgorithm::failedOnlyItemIsShownAtOnce()
     QCOMPARE(joined(s.log), QStringLiteral("add 0 1|next 0|next 0|finish|passed 0 0 1"));
     QCOMPARE(algorithm.items[0].repassCount, -1);
     QCOMPARE(algorithm.items[0].failCount, 1);
+}
+
+void TestLearnAlgorithm::nextPageLoadedFromFinishIsLeftAlone()
+{
+    VeLearnAlgorithm algorithm;
+    Script s(algorithm);
+    // The owner starts a page of five while the last item of a page of two
+    // is being finished.
+    QObject::connect(&algorithm, &VeLearnAlgorithm::finishStudy, [&] {
+        algorithm.setSize(5);
+        algorithm.init();
+    });
+    s.run("size 2; n; p-1; n; p1");
+    QCOMPARE(joined(s.log), QStringLiteral("add 0 2|next 0|remove 0|next 1|passed 1 1 0|"
+                                           "remove 1|finish|add 0 5"));
+    QCOMPARE(algorithm.activeItems(), (std::vector<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(algorithm.currentIndex(), -1);
+    QVERIFY(algorithm.passedItems().empty());
+    QCOMPARE(algorithm.next(), 0);
 }
 
 VE_TEST_MAIN(TestLearnAlgorithm)

@@ -107,6 +107,8 @@ private slots:
     }
 
     void mixedFirstPageAlternates();
+    void mixedLaterPagesReviewOnly();
+    void mixedInBookOrder();
     void levelRule_data();
     void levelRule();
     void answersFlowIntoLevelsAndSaveOnce();
@@ -119,6 +121,7 @@ private slots:
     void emptyStudy();
     void prefetchesCurrentAndNextTwo();
     void randomSamplingExcludesSameMeanings();
+    void siblingsOfCurrentItem();
 };
 
 void TestLearnController::mixedFirstPageAlternates()
@@ -151,6 +154,40 @@ void TestLearnController::mixedFirstPageAlternates()
     for (int i = 0; i < 3; ++i)
         QVERIFY(lc()->next());
     QCOMPARE(kbaseSpy.count(), 1);
+}
+
+void TestLearnController::mixedLaterPagesReviewOnly()
+{
+    addBook(2, 1, 0);
+    addBookKrecords(1, 1, 1, 12);
+    addBookKrecords(2, 1, 101, 95);
+    for (int i = 101; i <= 195; ++i)
+        addMem(i, 1, 4, true, kNow - 5000 + uint(i));
+    lc()->start(2, 12, 95, QString(), kbase(1));
+    QCOMPARE(lc()->pageItemCount(), 100); // 10 new, 90 reviews
+    QVERIFY(lc()->hasMorePages());
+    QCOMPARE(lc()->itemCount(), 107);
+
+    QCOMPARE(answerAll(1), 100);
+    // The five reviews left; the two new krecords left wait for another run.
+    QCOMPARE(lc()->pageItemCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(lc()->item(i).mem.level == 4);
+    QVERIFY(!lc()->hasMorePages());
+    QCOMPARE(lc()->itemCount(), 107);
+}
+
+void TestLearnController::mixedInBookOrder()
+{
+    addBook(3, 3, 0);
+    for (int ord : {1, 3, 5})
+        addKrecord({ord, 3, 3, ord, QStringLiteral("n%1").arg(ord)});
+    for (int ord : {6, 2, 4}) {
+        addKrecord({ord, 3, 3, ord, QStringLiteral("r%1").arg(ord)});
+        addMem(ord, 3, 2, true, kNow - 100 - uint(ord));
+    }
+    lc()->start(2, 10, 3, book(3), QString());
+    QCOMPARE(pageQuestions(), (QStringList{"n1", "r2", "n3", "r4", "n5", "r6"}));
 }
 
 void TestLearnController::levelRule_data()
@@ -459,6 +496,22 @@ void TestLearnController::randomSamplingExcludesSameMeanings()
     }
     // Four wanted, three acceptable: what there is.
     QCOMPARE(lc()->randomSampling(4).size(), 3);
+}
+
+void TestLearnController::siblingsOfCurrentItem()
+{
+    addBookKrecords(1, 1, 1, 5);
+    lc()->start(3, 0, 0, book(1), QString());
+    QVERIFY(lc()->siblings(2, true).isEmpty()); // nothing on screen yet
+    QVERIFY(lc()->moveTo(2));
+    QStringList before;
+    for (const VeKrecord &k : lc()->siblings(5, true))
+        before << k.question;
+    QCOMPARE(before, (QStringList{"q2", "q1"}));
+    QStringList after;
+    for (const VeKrecord &k : lc()->siblings(1, false))
+        after << k.question;
+    QCOMPARE(after, QStringList{"q4"});
 }
 
 VE_TEST_MAIN(TestLearnController)
