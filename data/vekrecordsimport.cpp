@@ -96,8 +96,10 @@ public:
 
         QStringList names;
         QStringList values;
+        names.reserve(record.size());
+        values.reserve(record.size());
         for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
-            const QString column = m_columns.value(it.key().toLower());
+            const QString column = columnOf(it.key());
             if (column.isEmpty() || names.contains(column))
                 continue;
             names << column;
@@ -123,6 +125,16 @@ public:
     }
 
 private:
+    // The schema's spelling of a member name; empty when it is no column (or
+    // the local id, which never comes from a record).
+    QString columnOf(const QString &member)
+    {
+        auto it = m_memberColumns.constFind(member);
+        if (it == m_memberColumns.constEnd())
+            it = m_memberColumns.insert(member, m_columns.value(member.toLower()));
+        return it.value();
+    }
+
     QSqlQuery &statement(bool update, const QStringList &names)
     {
         const QString key =
@@ -154,6 +166,7 @@ private:
     QSqlQuery m_lookup;
     bool m_ready = false;
     QHash<QString, QString> m_columns;
+    QHash<QString, QString> m_memberColumns;
     std::map<QString, QSqlQuery> m_statements;
 };
 
@@ -161,12 +174,15 @@ private:
 
 int VeKrecords::update(const QVariant &list, const QString &bkid)
 {
-    // A savepoint works both inside the download job's transaction and on its
-    // own: a failed import is undone whole and leaves the caller's earlier
-    // work in place.
+    // One unit of work: a failed import is undone whole. Outside a
+    // transaction it takes the write lock at once (a transaction that reads
+    // first cannot wait for another thread's writer later); inside the
+    // download job's transaction a savepoint undoes only this import and
+    // keeps the caller's earlier work.
     static const QString savepoint = QStringLiteral("krecords_import");
     QSqlDatabase conn = db();
-    if (!exec(conn, QStringLiteral("SAVEPOINT ") + savepoint))
+    const bool own = QSqlQuery(conn).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!own && !exec(conn, QStringLiteral("SAVEPOINT ") + savepoint))
         return -1;
 
     int failed = 0;
@@ -196,13 +212,19 @@ int VeKrecords::update(const QVariant &list, const QString &bkid)
             ++failed;
     }
 
-    if (failed == 0 && exec(conn, QStringLiteral("RELEASE ") + savepoint)) {
+    const bool done = failed == 0 && exec(conn, own ? QStringLiteral("COMMIT")
+                                                    : QStringLiteral("RELEASE ") + savepoint);
+    if (done) {
         QMutexLocker lock(&m_mutex);
         changedBooks.insert(bkid);
         return 0;
     }
-    exec(conn, QStringLiteral("ROLLBACK TO ") + savepoint);
-    exec(conn, QStringLiteral("RELEASE ") + savepoint);
+    if (own) {
+        exec(conn, QStringLiteral("ROLLBACK"));
+    } else {
+        exec(conn, QStringLiteral("ROLLBACK TO ") + savepoint);
+        exec(conn, QStringLiteral("RELEASE ") + savepoint);
+    }
     return -qMax(1, failed);
 }
 

@@ -9,6 +9,7 @@
 #include "framework/verandom.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -71,6 +72,7 @@ private slots:
     void reimportUpdatesWithoutDuplicates();
     void failingImportChangesNothing();
     void importInsideAnOuterTransaction();
+    void importOnAWorkerThread();
     void voiceName_data();
     void voiceName();
     void voiceAddress_data();
@@ -229,6 +231,23 @@ void TestVeKrecordsImport::importInsideAnOuterTransaction()
              QStringLiteral("kept"));
     QCOMPARE(VeKrecords::instance()->krecordByMongoId(krecord(31)).question,
              QStringLiteral("fine"));
+    VeKrecords::instance()->reset();
+}
+
+void TestVeKrecordsImport::importOnAWorkerThread()
+{
+    // The download job imports on the sync thread, on that thread's own
+    // connection; the result is visible to the GUI thread at once.
+    int result = 1;
+    QScopedPointer<QThread> thread(QThread::create([&result] {
+        result = VeKrecords::instance()->update(
+            QVariantList{serverRecord(40, book(3), QStringLiteral("from the worker"))}, book(3));
+    }));
+    thread->start();
+    QVERIFY(thread->wait(30000));
+    QCOMPARE(result, 0);
+    QCOMPARE(VeKrecords::instance()->krecordByMongoId(krecord(40)).question,
+             QStringLiteral("from the worker"));
     VeKrecords::instance()->reset();
 }
 
