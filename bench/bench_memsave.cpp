@@ -355,6 +355,15 @@ int main(int argc, char **argv)
     if (!VeDatabase::instance()->openFile(dbPath) || !fill())
         return 1;
     VeKbases::instance()->reset();
+    {
+        // Both runs start from a warm page cache.
+        QSqlQuery warm(VeDatabase::database());
+        for (const QString &table : VeMemStat::tableNames() + QStringList{"mems", "krecords"})
+            warm.exec(QStringLiteral("SELECT * FROM %1").arg(table)), [&] {
+                while (warm.next()) {
+                }
+            }();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     VeMemSave::instance()->wait();

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -66,9 +67,12 @@ bool VeMemSave::savePage(QStringList &books)
     // thread's connection closes.
     VeQueryCache statements;
     VeDatabase *database = VeDatabase::instance();
-    if (!database->transaction()) {
-        qWarning() << "VeMemSave: cannot begin a transaction"
-                   << VeDatabase::database().lastError().text();
+    // The page takes the write lock before its first read. A deferred
+    // transaction would read first and then fail to write, without waiting,
+    // whenever another thread's connection committed in between.
+    QSqlQuery begin(VeDatabase::database());
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        qWarning() << "VeMemSave: cannot begin a transaction" << begin.lastError().text();
         return false;
     }
     for (size_t i = 0; i < m_krecords.size(); ++i) {
