@@ -164,6 +164,18 @@ private slots:
         QCOMPARE(scalar("SELECT level FROM mems WHERE krid=?", {key(500)}).toInt(), 9);
     }
 
+    void pageThatCannotBeWrittenIsReported()
+    {
+        const QString file = VeDatabase::instance()->fileName();
+        VeDatabase::instance()->close();
+        std::vector<VeKrecord> page{krecord(key(1), key(1))};
+        VeMem::instance()->saveMems(page, {answered(kNow)});
+        QVERIFY(VeMemSave::instance()->wait());
+        QVERIFY(VeMemSave::instance()->lastSaveFailed());
+        QVERIFY(VeDatabase::instance()->openFile(file));
+        QCOMPARE(memCount(), 0);
+    }
+
     void emptyPage()
     {
         std::vector<VeKrecord> page{krecord(key(1), key(1))};
