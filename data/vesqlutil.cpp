@@ -470,95 +470,150 @@ QString VeSqlUtil::escapeString(const QString &text)
     return escaped;
 }
 
+namespace {
+
+// Writes records into one table, preparing each distinct statement once: a
+// list of server records mostly repeats the same few statements.
+class RowWriter
+{
+public:
+    explicit RowWriter(const QString &table) : m_table(table), m_db(VeDatabase::database()) {}
+
+    int write(const QMap<QString, QVariant> &record, const QString &condition,
+              const QVariantList &conditionValues)
+    {
+        const QString lookupSql =
+            condition.isEmpty()
+                ? QStringLiteral("SELECT id FROM %1 WHERE _id=? LIMIT 1").arg(quoted(m_table))
+                : QStringLiteral("SELECT id FROM %1 WHERE %2 LIMIT 1")
+                      .arg(quoted(m_table), condition);
+        QSqlQuery *lookup = statement(lookupSql);
+        bool ok = lookup != nullptr;
+        if (ok) {
+            if (condition.isEmpty()) {
+                lookup->bindValue(0, objectIdOf(record));
+            } else {
+                for (int i = 0; i < conditionValues.size(); ++i)
+                    lookup->bindValue(i, conditionValues.at(i));
+            }
+            ok = lookup->exec();
+        }
+        if (!ok) {
+            warn("VeSqlUtil::updateRow %1,%2", lookupSql, lookup);
+            return -3;
+        }
+        const bool found = lookup->next();
+        const int localId = found ? lookup->value(0).toInt() : 0;
+        lookup->finish();
+        if (!found)
+            return insert(record, "VeSqlUtil::updateRow %1,%2");
+
+        const KeptColumns kept = keptColumns(m_table, record);
+        QStringList sets;
+        for (const QString &name : kept.names)
+            sets << quoted(name) + QLatin1String("=?");
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?")
+                                .arg(quoted(m_table), sets.join(QLatin1Char(',')));
+        qWarning("\"%s\"", qPrintable(sql));
+        if (kept.names.isEmpty()) {
+            warn("VeSqlUtil::updateRow %1,%2", sql, nullptr, QStringLiteral("no column to write"));
+            return -2;
+        }
+        QSqlQuery *update = statement(sql);
+        ok = update != nullptr;
+        if (ok) {
+            int position = 0;
+            for (const QString &text : kept.values)
+                update->bindValue(position++, boundText(text));
+            update->bindValue(position, localId);
+            ok = update->exec();
+        }
+        if (!ok) {
+            warn("VeSqlUtil::updateRow %1,%2", sql, update);
+            return -2;
+        }
+        return 0;
+    }
+
+    int insert(const QMap<QString, QVariant> &record, const char *label)
+    {
+        const KeptColumns kept = keptColumns(m_table, record);
+        QStringList names{QStringLiteral("id")};
+        for (const QString &name : kept.names)
+            names << quoted(name);
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoted(m_table), names.join(QLatin1Char(',')),
+                     QStringLiteral("?,").repeated(kept.names.size()) + QLatin1Char('?'));
+        qWarning("\"%s\"", qPrintable(sql));
+        QSqlQuery *query = statement(sql);
+        bool ok = query != nullptr;
+        if (ok) {
+            int position = 0;
+            query->bindValue(position++, VeSqlUtil::lastId(m_table));
+            for (const QString &text : kept.values)
+                query->bindValue(position++, boundText(text));
+            ok = query->exec();
+        }
+        if (!ok) {
+            warn(label, sql, query);
+            return -2;
+        }
+        return 0;
+    }
+
+private:
+    QSqlQuery *statement(const QString &sql)
+    {
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end()) {
+            QSqlQuery query(m_db);
+            const bool prepared = query.prepare(sql);
+            it = m_statements.insert(sql, query);
+            if (!prepared) {
+                m_failedPrepare = query.lastError().text();
+                m_statements.erase(it);
+                return nullptr;
+            }
+        }
+        return &it.value();
+    }
+
+    void warn(const char *label, const QString &sql, const QSqlQuery *query,
+              const QString &error = QString())
+    {
+        const QString text = !error.isEmpty() ? error
+                             : query          ? query->lastError().text()
+                                              : m_failedPrepare;
+        qWarning("%s", qPrintable(QString::fromLatin1(label).arg(sql, text)));
+    }
+
+    QString m_table;
+    QSqlDatabase m_db;
+    QHash<QString, QSqlQuery> m_statements;
+    QString m_failedPrepare;
+};
+
+} // namespace
+
 int VeSqlUtil::updateRow(const QString &table, const QMap<QString, QVariant> &record,
                          const QString &condition, const QVariantList &conditionValues)
 {
-    QSqlDatabase db = VeDatabase::database();
-    QSqlQuery lookup(db);
-    if (condition.isEmpty()) {
-        lookup.prepare(QStringLiteral("SELECT id FROM %1 WHERE _id=? LIMIT 1").arg(quoted(table)));
-        lookup.addBindValue(objectIdOf(record));
-    } else {
-        lookup.prepare(
-            QStringLiteral("SELECT id FROM %1 WHERE %2 LIMIT 1").arg(quoted(table), condition));
-        for (const QVariant &value : conditionValues)
-            lookup.addBindValue(value);
-    }
-    if (!lookup.exec()) {
-        qWarning("%s", qPrintable(QStringLiteral("VeSqlUtil::updateRow %1,%2")
-                                      .arg(lookup.lastQuery(), lookup.lastError().text())));
-        return -3;
-    }
-    if (!lookup.next())
-        return insertRow(table, record);
-    const int localId = lookup.value(0).toInt();
-    lookup.finish();
-
-    const KeptColumns kept = keptColumns(table, record);
-    QStringList sets;
-    for (const QString &name : kept.names)
-        sets << quoted(name) + QLatin1String("=?");
-    QSqlQuery write(db);
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?")
-                            .arg(quoted(table), sets.join(QLatin1Char(',')));
-    qWarning("\"%s\"", qPrintable(sql));
-    if (kept.names.isEmpty()) {
-        qWarning("%s", qPrintable(QStringLiteral("VeSqlUtil::updateRow %1,%2")
-                                      .arg(sql, QStringLiteral("no column to write"))));
-        return -2;
-    }
-    bool ok = write.prepare(sql);
-    if (ok) {
-        for (const QString &text : kept.values)
-            write.addBindValue(boundText(text));
-        write.addBindValue(localId);
-        ok = write.exec();
-    }
-    if (!ok) {
-        qWarning(
-            "%s",
-            qPrintable(
-                QStringLiteral("VeSqlUtil::updateRow %1,%2").arg(sql, write.lastError().text())));
-        return -2;
-    }
-    return 0;
+    return RowWriter(table).write(record, condition, conditionValues);
 }
 
 int VeSqlUtil::insertRow(const QString &table, const QMap<QString, QVariant> &record)
 {
-    const KeptColumns kept = keptColumns(table, record);
-    QStringList names{QStringLiteral("id")};
-    QStringList marks{QStringLiteral("?")};
-    for (const QString &name : kept.names) {
-        names << quoted(name);
-        marks << QStringLiteral("?");
-    }
-    const QString sql =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    qWarning("\"%s\"", qPrintable(sql));
-    QSqlQuery write(VeDatabase::database());
-    bool ok = write.prepare(sql);
-    if (ok) {
-        write.addBindValue(lastId(table));
-        for (const QString &text : kept.values)
-            write.addBindValue(boundText(text));
-        ok = write.exec();
-    }
-    if (!ok) {
-        qWarning("VeSqlUtil::insertRow \"%s\",%s", qPrintable(sql),
-                 qPrintable(write.lastError().text()));
-        return -2;
-    }
-    return 0;
+    return RowWriter(table).insert(record, "VeSqlUtil::insertRow \"%1\",%2");
 }
 
 int VeSqlUtil::updateRows(const QString &table, const QVariant &records)
 {
+    RowWriter writer(table);
     int failed = 0;
     const QVariantList list = records.toList();
     for (const QVariant &record : list) {
-        if (updateRow(table, record.toMap()) != 0)
+        if (writer.write(record.toMap(), QString(), QVariantList()) != 0)
             ++failed;
     }
     return -failed;

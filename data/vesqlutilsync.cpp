@@ -15,6 +15,11 @@ using namespace VeSqlUtilPrivate;
 
 namespace {
 
+// Rows per statement of the first-sync bulk insert, and SQLite's limit on the
+// bound values of one statement.
+constexpr int kBulkGroupRows = 64;
+constexpr int kMaxBoundValues = 32766;
+
 QByteArray jsonString(const QString &text)
 {
     QByteArray out;
@@ -188,25 +193,40 @@ int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
     QStringList quotedColumns{QStringLiteral("id")};
     for (const QString &column : qAsConst(columns))
         quotedColumns << quoted(column);
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoted(table), quotedColumns.join(QLatin1Char(',')),
-                                 QStringLiteral("?,").repeated(columns.size()) + QLatin1Char('?'));
-    QSqlQuery query(VeDatabase::database());
-    if (!query.prepare(sql)) {
-        qWarning("VeSqlUtil::insertRow \"%s\",%s", qPrintable(sql),
-                 qPrintable(query.lastError().text()));
+    const int width = columns.size() + 1;
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                             .arg(quoted(table), quotedColumns.join(QLatin1Char(',')));
+    const QString row =
+        QLatin1Char('(') + QStringLiteral("?,").repeated(columns.size()) + QLatin1String("?)");
+    QSqlDatabase db = VeDatabase::database();
+    QSqlQuery single(db);
+    if (!single.prepare(head + row)) {
+        qWarning("VeSqlUtil::insertRow \"%s\",%s", qPrintable(head + row),
+                 qPrintable(single.lastError().text()));
         return -1;
+    }
+    // Rows go in groups of one statement each, which saves most of the cost
+    // of a statement run; a group that fails is written again row by row, so
+    // that only its failing rows are lost and counted.
+    const int groupSize = qBound(1, kMaxBoundValues / width, kBulkGroupRows);
+    QSqlQuery group(db);
+    bool grouped = rows >= groupSize;
+    if (grouped) {
+        QString sql = head + row;
+        for (int i = 1; i < groupSize; ++i)
+            sql += QLatin1Char(',') + row;
+        grouped = group.prepare(sql);
     }
 
     const int firstId = reserveIds(table, rows);
     int written = 0;
     int failed = 0;
     QString lastError;
-    for (int i = 0; i < rows; ++i) {
-        const QString line = chopCr(lines.at(i + 1));
+    auto bindRow = [&](QSqlQuery &query, int base, int index) {
+        const QString line = chopCr(lines.at(index + 1));
         const QVector<QStringRef> values = line.splitRef(QLatin1Char(','));
-        int position = 0;
-        query.bindValue(position++, firstId + i);
+        int position = base;
+        query.bindValue(position++, firstId + index);
         for (int v = 0; v < values.size(); ++v) {
             if (v == idIndex)
                 continue;
@@ -214,13 +234,30 @@ int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
                 v == memoIndex ? decodeMemo(values.at(v).toString()) : values.at(v).toString();
             query.bindValue(position++, boundText(text));
         }
-        if (query.exec()) {
+    };
+    auto writeSingle = [&](int index) {
+        bindRow(single, 0, index);
+        if (single.exec()) {
             ++written;
         } else {
             ++failed;
-            lastError = query.lastError().text();
+            lastError = single.lastError().text();
         }
+    };
+    int next = 0;
+    while (grouped && rows - next >= groupSize) {
+        for (int i = 0; i < groupSize; ++i)
+            bindRow(group, i * width, next + i);
+        if (group.exec()) {
+            written += groupSize;
+        } else {
+            for (int i = 0; i < groupSize; ++i)
+                writeSingle(next + i);
+        }
+        next += groupSize;
     }
+    for (; next < rows; ++next)
+        writeSingle(next);
     if (failed) {
         qWarning("VeSqlUtil::insertRow %s: %d rows failed: %s", qPrintable(table), failed,
                  qPrintable(lastError));

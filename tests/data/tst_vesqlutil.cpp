@@ -104,6 +104,7 @@ private slots:
     void updateRowReturnCodes();
     void hostileRecords();
     void updateRows();
+    void baseDataGoesThroughRowWriter();
 
     void insertRowsBatches_data();
     void insertRowsBatches();
@@ -523,6 +524,20 @@ void TestVeSqlUtil::updateRows()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), 2);
 }
 
+void TestVeSqlUtil::baseDataGoesThroughRowWriter()
+{
+    const QVariantMap data{
+        {QStringLiteral("books"),
+         QVariantList{QVariantMap{{"_id", oid("b1")}, {"name", "Base"}, {"coupon", true}}}},
+        {QStringLiteral(" authors "), QVariantList{QVariantMap{{"_id", oid("a1")}}}},
+    };
+    QVERIFY(VeDatabase::instance()->updateBaseData(data));
+    QCOMPARE(value(QStringLiteral("SELECT name FROM books WHERE _id='b1'")).toString(),
+             QStringLiteral("Base"));
+    QCOMPARE(value(QStringLiteral("SELECT coupon FROM books WHERE _id='b1'")).toInt(), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM authors WHERE _id='a1'")), 1);
+}
+
 void TestVeSqlUtil::insertRowsBatches_data()
 {
     QTest::addColumn<QVariantList>("records");
@@ -679,6 +694,15 @@ void TestVeSqlUtil::bulkInsert()
                             QStringLiteral("u,k9")};
     QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), again), -1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), 4);
+
+    // Within a large section too, only the failing row is lost.
+    QStringList many{QStringLiteral("uid,krid,level")};
+    for (int i = 0; i < 150; ++i)
+        many << QStringLiteral("w,k%1,%2").arg(i == 100 ? 7 : i).arg(i % 16);
+    QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), many), -149);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems WHERE uid='w'")), 149);
+    QCOMPARE(value(QStringLiteral("SELECT level FROM mems WHERE uid='w' AND krid='k149'")).toInt(),
+             149 % 16);
 
     // The server's id column never replaces the local id.
     const QStringList withId{QStringLiteral("id,uid,krid"), QStringLiteral("1,v,k1")};
