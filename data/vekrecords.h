@@ -98,8 +98,10 @@ public:
     int prepareChoiceItems(const QString &bkid, const QString &kbid,
                            const std::vector<int> &excludedIds, std::vector<VeKrecord> &pool);
     // Up to `count` krecords of the book taken in random windows of at most
-    // five consecutive rows; `exclusion` is a condition fragment made by
-    // prepareChoiceItems (program-made integers only).
+    // five consecutive rows; `exclusion` is empty or the fragment that
+    // prepareChoiceItems makes (" and Krecord.id not in(1,2)"); anything else
+    // is refused. Pass a QString: a string literal would pick the bool
+    // overload above.
     int getKrecordsOfRandedOrder(const QString &bkid, std::vector<VeKrecord> &vec, int count,
                                  const QString &exclusion);
 

@@ -161,12 +161,15 @@ private:
 
 int VeKrecords::update(const QVariant &list, const QString &bkid)
 {
-    // A savepoint works both inside the download job's transaction and on its
-    // own: a failed import is undone whole and leaves the caller's earlier
-    // work in place.
+    // One unit of work: a failed import is undone whole. Outside a
+    // transaction it takes the write lock at once (a transaction that reads
+    // first cannot wait for another thread's writer later); inside the
+    // download job's transaction a savepoint undoes only this import and
+    // keeps the caller's earlier work.
     static const QString savepoint = QStringLiteral("krecords_import");
     QSqlDatabase conn = db();
-    if (!exec(conn, QStringLiteral("SAVEPOINT ") + savepoint))
+    const bool own = QSqlQuery(conn).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!own && !exec(conn, QStringLiteral("SAVEPOINT ") + savepoint))
         return -1;
 
     int failed = 0;
@@ -196,13 +199,19 @@ int VeKrecords::update(const QVariant &list, const QString &bkid)
             ++failed;
     }
 
-    if (failed == 0 && exec(conn, QStringLiteral("RELEASE ") + savepoint)) {
+    const bool done = failed == 0 && exec(conn, own ? QStringLiteral("COMMIT")
+                                                    : QStringLiteral("RELEASE ") + savepoint);
+    if (done) {
         QMutexLocker lock(&m_mutex);
         changedBooks.insert(bkid);
         return 0;
     }
-    exec(conn, QStringLiteral("ROLLBACK TO ") + savepoint);
-    exec(conn, QStringLiteral("RELEASE ") + savepoint);
+    if (own) {
+        exec(conn, QStringLiteral("ROLLBACK"));
+    } else {
+        exec(conn, QStringLiteral("ROLLBACK TO ") + savepoint);
+        exec(conn, QStringLiteral("RELEASE ") + savepoint);
+    }
     return -qMax(1, failed);
 }
 
@@ -341,6 +350,14 @@ int VeKrecords::getKrecordsOfRandedOrder(const QString &bkid, std::vector<VeKrec
     static const int fetchCount = 5;
     if (bkid.isEmpty() || count <= 0)
         return 0;
+    // The fragment goes into the statement as text: only the form that
+    // prepareChoiceItems makes (program-made local ids) is taken.
+    static const QRegularExpression exclusionForm(
+        QStringLiteral("^( and Krecord\\.id not in\\(-?[0-9]+(,-?[0-9]+)*\\))?$"));
+    if (!exclusionForm.match(exclusion).hasMatch()) {
+        qWarning() << "VeKrecords::getKrecordsOfRandedOrder, refused exclusion:" << exclusion;
+        return 0;
+    }
     const int size = bookSize(bkid);
     const int span = size - fetchCount;
     if (span < count || size == fetchCount)

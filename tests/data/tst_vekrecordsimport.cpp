@@ -9,6 +9,7 @@
 #include "framework/verandom.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -71,6 +72,7 @@ private slots:
     void reimportUpdatesWithoutDuplicates();
     void failingImportChangesNothing();
     void importInsideAnOuterTransaction();
+    void importOnAWorkerThread();
     void voiceName_data();
     void voiceName();
     void voiceAddress_data();
@@ -229,6 +231,23 @@ void TestVeKrecordsImport::importInsideAnOuterTransaction()
              QStringLiteral("kept"));
     QCOMPARE(VeKrecords::instance()->krecordByMongoId(krecord(31)).question,
              QStringLiteral("fine"));
+    VeKrecords::instance()->reset();
+}
+
+void TestVeKrecordsImport::importOnAWorkerThread()
+{
+    // The download job imports on the sync thread, on that thread's own
+    // connection; the result is visible to the GUI thread at once.
+    int result = 1;
+    QScopedPointer<QThread> thread(QThread::create([&result] {
+        result = VeKrecords::instance()->update(
+            QVariantList{serverRecord(40, book(3), QStringLiteral("from the worker"))}, book(3));
+    }));
+    thread->start();
+    QVERIFY(thread->wait(30000));
+    QCOMPARE(result, 0);
+    QCOMPARE(VeKrecords::instance()->krecordByMongoId(krecord(40)).question,
+             QStringLiteral("from the worker"));
     VeKrecords::instance()->reset();
 }
 
@@ -436,12 +455,16 @@ void TestVeKrecordsImport::randomWindows_data()
     QTest::addColumn<int>("bookNo");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("exclusion");
 
-    QTest::newRow("span smaller than count") << 12 << 5 << 0;
-    QTest::newRow("book of exactly five") << 13 << 1 << 0;
-    QTest::newRow("12 of 100") << 11 << 12 << 12;
-    QTest::newRow("3 of 8") << 12 << 3 << 3;
-    QTest::newRow("no book") << 0 << 3 << 0;
+    QTest::newRow("span smaller than count") << 12 << 5 << 0 << QString();
+    QTest::newRow("book of exactly five") << 13 << 1 << 0 << QString();
+    QTest::newRow("12 of 100") << 11 << 12 << 12 << QString();
+    QTest::newRow("3 of 8") << 12 << 3 << 3 << QString();
+    QTest::newRow("no book") << 0 << 3 << 0 << QString();
+    QTest::newRow("exclusion of ids")
+        << 11 << 12 << 12 << QStringLiteral(" and Krecord.id not in(1100,1101,-1)");
+    QTest::newRow("any other fragment is refused") << 11 << 12 << 0 << QStringLiteral(" or 1=1");
 }
 
 void TestVeKrecordsImport::randomWindows()
@@ -449,16 +472,24 @@ void TestVeKrecordsImport::randomWindows()
     QFETCH(int, bookNo);
     QFETCH(int, count);
     QFETCH(int, expected);
+    QFETCH(QString, exclusion);
 
     const QString bkid = bookNo ? book(bookNo) : QString();
     for (int round = 0; round < 10; ++round) {
         std::vector<VeKrecord> vec;
-        QCOMPARE(VeKrecords::instance()->getKrecordsOfRandedOrder(bkid, vec, count, QString()),
+        QCOMPARE(VeKrecords::instance()->getKrecordsOfRandedOrder(bkid, vec, count, exclusion),
                  expected);
-        // Windows of five consecutive rows (the last one shorter) that never
-        // overlap.
+        // Windows that never overlap; without an exclusion every window is
+        // five consecutive rows (the last one shorter). With one, a window near
+        // the end of the filtered rows may come back short.
         const QList<int> ids = idsOf(vec);
         QCOMPARE(int(std::set<int>(ids.begin(), ids.end()).size()), ids.size());
+        for (const VeKrecord &k : vec)
+            QCOMPARE(k.bkid, bkid);
+        if (!exclusion.isEmpty()) {
+            QVERIFY(!ids.contains(1100) && !ids.contains(1101));
+            continue;
+        }
         for (int i = 0; i < ids.size(); i += 5)
             for (int j = i + 1; j < qMin(i + 5, ids.size()); ++j)
                 QCOMPARE(ids[j], ids[j - 1] + 1);
