@@ -281,18 +281,11 @@ int VeMem::mark(const VeKrecord &krecord, int level, int previousLevel)
     // Outside a transaction: take the write lock before the row is read, so
     // that a page being saved on another connection meanwhile is waited for
     // and not overwritten with what was read before it.
-    QSqlDatabase db = VeDatabase::database();
-    QSqlQuery begin(db);
-    const bool own = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    VeDatabase *database = VeDatabase::instance();
+    const bool own = database->transaction();
     const int result = save(krecord, item);
-    if (own) {
-        QSqlQuery end(db);
-        if (!end.exec(QStringLiteral("COMMIT"))) {
-            qWarning().noquote() << "VeMem::mark" << end.lastError().text();
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            return SaveWriteFailed;
-        }
-    }
+    if (own && !database->commit())
+        return SaveWriteFailed;
     return result;
 }
 
