@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,67 +151,62 @@ std::vector<std::vector<std::string>> splitLines(const QStringList &lines)
     return rows;
 }
 
-// Rows per second of wall time spent in the timed part, kept for the summary.
-QMap<QString, double> g_rates;
+// Each iteration runs the plain sqlite3 baseline and then the program's own
+// path on the same rows, so that a busy machine slows both alike; the
+// counters give both rates and their ratio.
+QMap<QString, double> g_ratios;
 
-class Timed
+qint64 timed(const std::function<void()> &work)
 {
-public:
-    explicit Timed(qint64 *total) : m_total(total) { m_timer.start(); }
-    ~Timed() { *m_total += m_timer.nsecsElapsed(); }
-
-private:
-    qint64 *m_total;
-    QElapsedTimer m_timer;
-};
-
-void rate(benchmark::State &state, const char *name, qint64 nsecs)
-{
-    const double perSecond = double(kRows) * state.iterations() / (double(nsecs) / 1e9);
-    state.counters["rows_per_s"] = perSecond;
-    g_rates[QString::fromLatin1(name)] = perSecond;
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed();
 }
 
-void BM_PlainSqliteMems(benchmark::State &state)
+void report(benchmark::State &state, const char *name, qint64 ours, qint64 plain)
 {
-    static const auto rows = splitLines(memLines());
-    PlainSqlite plain;
-    qint64 nsecs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        plain.clear();
-        state.ResumeTiming();
-        Timed timed(&nsecs);
-        plain.insert("INSERT INTO mems (id,_id,ts,uid,krid,kbid,level,df,memo,nrt,sync)"
-                     " VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-                     rows);
-    }
-    rate(state, "plain mems", nsecs);
+    const double rows = double(kRows) * state.iterations();
+    state.counters["rows_per_s"] = rows / (double(ours) / 1e9);
+    state.counters["plain_rows_per_s"] = rows / (double(plain) / 1e9);
+    state.counters["ratio"] = double(plain) / double(ours);
+    g_ratios[QString::fromLatin1(name)] = double(plain) / double(ours);
 }
 
 void BM_FirstSyncBulkInsert(benchmark::State &state)
 {
     static const QStringList lines = memLines();
-    qint64 nsecs = 0;
+    static const auto rows = splitLines(lines);
+    PlainSqlite plain;
+    qint64 ours = 0;
+    qint64 base = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        plain.clear();
         world().clear("mems");
-        state.ResumeTiming();
-        Timed timed(&nsecs);
-        VeDatabase::instance()->transaction();
-        const int written = VeSqlUtil::insertRow(QStringLiteral("mems"), lines);
-        VeDatabase::instance()->commit();
-        if (written != kRows)
-            state.SkipWithError("rows missing");
+        base += timed([&]() {
+            plain.insert("INSERT INTO mems (id,_id,ts,uid,krid,kbid,level,df,memo,nrt,sync)"
+                         " VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+                         rows);
+        });
+        const qint64 t = timed([&]() {
+            VeDatabase::instance()->transaction();
+            const int written = VeSqlUtil::insertRow(QStringLiteral("mems"), lines);
+            VeDatabase::instance()->commit();
+            if (written != kRows)
+                state.SkipWithError("rows missing");
+        });
+        ours += t;
+        state.SetIterationTime(double(t) / 1e9);
     }
-    rate(state, "bulk insert", nsecs);
+    report(state, "first-sync bulk insert", ours, base);
 }
 
-void BM_PlainSqliteBooks(benchmark::State &state)
+void BM_UpdateRowsRowByRow(benchmark::State &state)
 {
+    static const QVariantList records = bookRecords();
     static std::vector<std::vector<std::string>> rows;
     if (rows.empty()) {
-        for (const QVariant &r : bookRecords()) {
+        for (const QVariant &r : records) {
             const QVariantMap m = r.toMap();
             rows.push_back(
                 {VeSqlUtil::fieldValue(m.value("coupon"), "coupon", "books").toStdString(), "0",
@@ -221,45 +217,35 @@ void BM_PlainSqliteBooks(benchmark::State &state)
         }
     }
     PlainSqlite plain;
-    qint64 nsecs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        plain.clear();
-        state.ResumeTiming();
-        Timed timed(&nsecs);
-        plain.insert("INSERT INTO books (id,coupon,del,_id,item_count,kbid,name,ts)"
-                     " VALUES (?,?,?,?,?,?,?,?)",
-                     rows);
-    }
-    rate(state, "plain books", nsecs);
-}
-
-void BM_UpdateRowsRowByRow(benchmark::State &state)
-{
-    static const QVariantList records = bookRecords();
     // updateRow reports every statement on the warning channel; keep the
     // terminal out of the measurement.
     const QtMessageHandler previous = qInstallMessageHandler(quiet);
-    qint64 nsecs = 0;
+    qint64 ours = 0;
+    qint64 base = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        plain.clear();
         world().clear("books");
-        state.ResumeTiming();
-        Timed timed(&nsecs);
-        VeDatabase::instance()->transaction();
-        const int result = VeSqlUtil::updateRows(QStringLiteral("books"), records);
-        VeDatabase::instance()->commit();
-        if (result != 0)
-            state.SkipWithError("rows failed");
+        base += timed([&]() {
+            plain.insert("INSERT INTO books (id,coupon,del,_id,item_count,kbid,name,ts)"
+                         " VALUES (?,?,?,?,?,?,?,?)",
+                         rows);
+        });
+        const qint64 t = timed([&]() {
+            VeDatabase::instance()->transaction();
+            const int result = VeSqlUtil::updateRows(QStringLiteral("books"), records);
+            VeDatabase::instance()->commit();
+            if (result != 0)
+                state.SkipWithError("rows failed");
+        });
+        ours += t;
+        state.SetIterationTime(double(t) / 1e9);
     }
     qInstallMessageHandler(previous);
-    rate(state, "updateRows", nsecs);
+    report(state, "updateRows", ours, base);
 }
 
-BENCHMARK(BM_PlainSqliteMems)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FirstSyncBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainSqliteBooks)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UpdateRowsRowByRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstSyncBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_UpdateRowsRowByRow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 
@@ -274,13 +260,8 @@ int main(int argc, char **argv)
     world();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const char *what, const char *base) {
-        if (g_rates.contains(what) && g_rates.contains(base))
-            printf("%-12s %9.0f rows/s, plain sqlite3 %9.0f rows/s, ratio %.2f\n", what,
-                   g_rates[what], g_rates[base], g_rates[what] / g_rates[base]);
-    };
-    ratio("bulk insert", "plain mems");
-    ratio("updateRows", "plain books");
+    for (auto it = g_ratios.constBegin(); it != g_ratios.constEnd(); ++it)
+        printf("%s: %.2f of the plain sqlite3 rate\n", qPrintable(it.key()), it.value());
     VeDatabase::release();
     return 0;
 }

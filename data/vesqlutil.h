@@ -61,7 +61,8 @@ public:
     // Writes one server record: updates the row the condition selects (its
     // "?" placeholders bound to conditionValues in order; by default the row
     // whose `_id` is the record's object id), else inserts it with a new local
-    // id. Returns 0, -2 (write failed) or -3 (lookup failed).
+    // id. Returns 0, -2 (write failed) or -3 (lookup failed). The condition is
+    // SQL text the caller writes; values only ever go in as placeholders.
     static int updateRow(const QString &table, const QMap<QString, QVariant> &record,
                          const QString &condition = QString(),
                          const QVariantList &conditionValues = QVariantList());
@@ -81,8 +82,8 @@ public:
     // values as names; a final empty line is allowed.
     static bool isWellFormedSection(const QStringList &lines);
     // The first-sync bulk insert of a sync text section (names first): the
-    // number of rows written, negated when a row failed. A malformed section
-    // writes nothing and gives -1.
+    // number of rows written, negated when a row failed. A malformed line or a
+    // name that is not a column of the table writes nothing and gives -1.
     static int insertRow(const QString &table, const QStringList &lines);
     // Decodes the escapes of a first-sync `memo` value.
     static QString decodeMemo(const QString &memo);

@@ -4,21 +4,39 @@
 #include "vesqlutil_p.h"
 
 #include <QLocale>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVector>
 
 #include <cmath>
+#include <cstring>
+
+#include <sqlite3.h>
 
 using namespace VeSqlUtilPrivate;
 
 namespace {
 
-// Rows per statement of the first-sync bulk insert, and SQLite's limit on the
-// bound values of one statement.
-constexpr int kBulkGroupRows = 64;
-constexpr int kMaxBoundValues = 32766;
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The memo escapes, decoded in the order they were made.
+QByteArray decodeMemoBytes(QByteArray memo)
+{
+    memo.replace("&dot;", ",");
+    memo.replace("&ln;", "\n");
+    memo.replace("&amp;", "&");
+    return memo;
+}
 
 QByteArray jsonString(const QString &text)
 {
@@ -193,74 +211,67 @@ int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
     QStringList quotedColumns{QStringLiteral("id")};
     for (const QString &column : qAsConst(columns))
         quotedColumns << quoted(column);
-    const int width = columns.size() + 1;
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                             .arg(quoted(table), quotedColumns.join(QLatin1Char(',')));
-    const QString row =
-        QLatin1Char('(') + QStringLiteral("?,").repeated(columns.size()) + QLatin1String("?)");
-    QSqlDatabase db = VeDatabase::database();
-    QSqlQuery single(db);
-    if (!single.prepare(head + row)) {
-        qWarning("VeSqlUtil::insertRow \"%s\",%s", qPrintable(head + row),
-                 qPrintable(single.lastError().text()));
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoted(table), quotedColumns.join(QLatin1Char(',')),
+                                 QStringLiteral("?,").repeated(columns.size()) + QLatin1Char('?'));
+
+    // A first sync brings every row of a user at once: the statement runs on
+    // the connection's own SQLite handle, and the values are bound straight
+    // from each line's bytes.
+    sqlite3 *handle = sqliteHandle(VeDatabase::database());
+    if (!handle) {
+        qWarning("VeSqlUtil::insertRow \"%s\",no open database", qPrintable(sql));
         return -1;
     }
-    // Rows go in groups of one statement each, which saves most of the cost
-    // of a statement run; a group that fails is written again row by row, so
-    // that only its failing rows are lost and counted.
-    const int groupSize = qBound(1, kMaxBoundValues / width, kBulkGroupRows);
-    QSqlQuery group(db);
-    bool grouped = rows >= groupSize;
-    if (grouped) {
-        QString sql = head + row;
-        for (int i = 1; i < groupSize; ++i)
-            sql += QLatin1Char(',') + row;
-        grouped = group.prepare(sql);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) !=
+        SQLITE_OK) {
+        qWarning("VeSqlUtil::insertRow \"%s\",%s", qPrintable(sql), sqlite3_errmsg(handle));
+        sqlite3_finalize(statement);
+        return -1;
     }
 
     const int firstId = reserveIds(table, rows);
     int written = 0;
     int failed = 0;
-    QString lastError;
-    auto bindRow = [&](QSqlQuery &query, int base, int index) {
-        const QString line = chopCr(lines.at(index + 1));
-        const QVector<QStringRef> values = line.splitRef(QLatin1Char(','));
-        int position = base;
-        query.bindValue(position++, firstId + index);
-        for (int v = 0; v < values.size(); ++v) {
-            if (v == idIndex)
-                continue;
-            const QString text =
-                v == memoIndex ? decodeMemo(values.at(v).toString()) : values.at(v).toString();
-            query.bindValue(position++, boundText(text));
+    QByteArray lastError;
+    QByteArray memo;
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray bytes = chopCr(lines.at(i + 1)).toUtf8();
+        const char *cursor = bytes.constData();
+        const char *const end = cursor + bytes.size();
+        sqlite3_bind_int(statement, 1, firstId + i);
+        int field = 0;
+        int position = 2;
+        for (;;) {
+            const char *start = cursor;
+            while (cursor < end && *cursor != ',')
+                ++cursor;
+            const int length = int(cursor - start);
+            if (field == memoIndex && memchr(start, '&', size_t(length))) {
+                memo = decodeMemoBytes(QByteArray(start, length));
+                sqlite3_bind_text(statement, position++, memo.constData(), memo.size(),
+                                  SQLITE_TRANSIENT);
+            } else if (field != idIndex) {
+                sqlite3_bind_text(statement, position++, start, length, SQLITE_STATIC);
+            }
+            ++field;
+            if (cursor >= end)
+                break;
+            ++cursor;
         }
-    };
-    auto writeSingle = [&](int index) {
-        bindRow(single, 0, index);
-        if (single.exec()) {
+        if (sqlite3_step(statement) == SQLITE_DONE) {
             ++written;
         } else {
             ++failed;
-            lastError = single.lastError().text();
+            lastError = sqlite3_errmsg(handle);
         }
-    };
-    int next = 0;
-    while (grouped && rows - next >= groupSize) {
-        for (int i = 0; i < groupSize; ++i)
-            bindRow(group, i * width, next + i);
-        if (group.exec()) {
-            written += groupSize;
-        } else {
-            for (int i = 0; i < groupSize; ++i)
-                writeSingle(next + i);
-        }
-        next += groupSize;
+        sqlite3_reset(statement);
     }
-    for (; next < rows; ++next)
-        writeSingle(next);
+    sqlite3_finalize(statement);
     if (failed) {
         qWarning("VeSqlUtil::insertRow %s: %d rows failed: %s", qPrintable(table), failed,
-                 qPrintable(lastError));
+                 lastError.constData());
         return written ? -written : -1;
     }
     return written;
