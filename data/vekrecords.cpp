@@ -139,6 +139,14 @@ VeKrecords::VeKrecords(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<VeKrecord>("VeKrecord");
     qRegisterMetaType<QVector<VeKrecord>>("QVector<VeKrecord>");
+    // Every count belongs to the signed-in user's memory rows and database
+    // file: another user must not see the previous one's numbers.
+    onUserChanged(this, [this] {
+        QMutexLocker lock(&m_mutex);
+        totalCounts.clear();
+        reviewCounts.clear();
+        unlearnedCounts.clear();
+    });
 }
 
 VeKrecords::~VeKrecords() = default;

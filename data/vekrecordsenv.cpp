@@ -122,4 +122,12 @@ QVariant setting(const QString &key, const QVariant &defaultValue)
     return AppPref::instance()->value(key, defaultValue);
 }
 
+void onUserChanged(QObject *context, std::function<void()> slot)
+{
+    // Direct: the receiver may have been made on a thread without an event
+    // loop; the slot guards its own state.
+    QObject::connect(AppPref::instance(), &AppPref::currentUserChanged, context, std::move(slot),
+                     Qt::DirectConnection);
+}
+
 } // namespace VeKrecordsEnv

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QMap>
+#include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 // What the krecord queries need from the rest of the data model, in one place:
@@ -41,5 +43,8 @@ int updateRow(const QString &table, const QMap<QString, QVariant> &record, const
 QString fieldValue(const QVariant &value, const QString &column, const QString &table);
 
 QVariant setting(const QString &key, const QVariant &defaultValue = QVariant());
+
+// Calls `slot` (on the signalling thread) whenever another user signs in.
+void onUserChanged(QObject *context, std::function<void()> slot);
 
 } // namespace VeKrecordsEnv

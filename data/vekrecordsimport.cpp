@@ -96,8 +96,10 @@ public:
 
         QStringList names;
         QStringList values;
+        names.reserve(record.size());
+        values.reserve(record.size());
         for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
-            const QString column = m_columns.value(it.key().toLower());
+            const QString column = columnOf(it.key());
             if (column.isEmpty() || names.contains(column))
                 continue;
             names << column;
@@ -123,6 +125,16 @@ public:
     }
 
 private:
+    // The schema's spelling of a member name; empty when it is no column (or
+    // the local id, which never comes from a record).
+    QString columnOf(const QString &member)
+    {
+        auto it = m_memberColumns.constFind(member);
+        if (it == m_memberColumns.constEnd())
+            it = m_memberColumns.insert(member, m_columns.value(member.toLower()));
+        return it.value();
+    }
+
     QSqlQuery &statement(bool update, const QStringList &names)
     {
         const QString key =
@@ -154,6 +166,7 @@ private:
     QSqlQuery m_lookup;
     bool m_ready = false;
     QHash<QString, QString> m_columns;
+    QHash<QString, QString> m_memberColumns;
     std::map<QString, QSqlQuery> m_statements;
 };
 

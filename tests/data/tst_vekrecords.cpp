@@ -533,6 +533,11 @@ void TestVeKrecords::counts()
     // Shared reference: krecord 45 is not a reference krecord.
     QCOMPARE(k->krecordsCountOfReview(QString(), kbase(4)), 4);
     QCOMPARE(k->krecordsCountOfUnLearned(QString(), kbase(4)), 0);
+
+    // Another user signs in: the cached counts were the previous user's.
+    signIn(user(2), m_file);
+    QCOMPARE(k->krecordsCountOfUnLearned(book(1), kbase(1)), 5);
+    QCOMPARE(k->krecordsCountOfReview(book(1), kbase(1)), 2);
 }
 
 void TestVeKrecords::countCachesAndReset()
