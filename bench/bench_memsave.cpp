@@ -4,19 +4,19 @@
 
 #include "apppref.h"
 #include "vedatabase.h"
-#include "vefixturedb.h"
 #include "vekbases.h"
 #include "vemem.h"
 #include "vememsave.h"
 #include "vememstat.h"
-#include "vetestworld.h"
 
 #include "veclock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <benchmark/benchmark.h>
@@ -345,16 +345,34 @@ BENCHMARK(BM_PlainSqlitePage)
 
 int main(int argc, char **argv)
 {
-    VeTestWorld world;
     QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
     VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
-    dbPath = world.tempDir() + QStringLiteral("/bench.vdb");
-    if (!veBuildFixtureDatabase(dbPath))
-        return 1;
+    dbPath = dir.path() + QStringLiteral("/bench.vdb");
+    {
+        QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/resources/createdb.sql"));
+        if (!schema.open(QIODevice::ReadOnly))
+            return 1;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench-build");
+        db.setDatabaseName(dbPath);
+        if (!db.open() || !VeDatabase::runSchema(db, QString::fromLatin1(schema.readAll())))
+            return 1;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-build"));
     AppPref::instance()->setUserId(kUser);
     if (!VeDatabase::instance()->openFile(dbPath) || !fill())
         return 1;
     VeKbases::instance()->reset();
+    {
+        // Both runs start from a warm page cache.
+        QSqlQuery warm(VeDatabase::database());
+        for (const QString &table : VeMemStat::tableNames() + QStringList{"mems", "krecords"})
+            warm.exec(QStringLiteral("SELECT * FROM %1").arg(table)), [&] {
+                while (warm.next()) {
+                }
+            }();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     VeMemSave::instance()->wait();

@@ -11,11 +11,7 @@
 #include "vequerycache.h"
 #include "vesqlutil.h"
 #include "vesubkrecord.h"
-
-#if __has_include("veusedbook.h")
 #include "veusedbook.h"
-#define VEMEM_HAVE_USEDBOOK 1
-#endif
 
 #include "verandom.h"
 
@@ -277,7 +273,16 @@ int VeMem::mark(const VeKrecord &krecord, int level, int previousLevel)
     item.newLevel = level;
     item.kbid = krecord.kbid;
     item.learnTime = nowSecs();
-    return save(krecord, item);
+
+    // Outside a transaction: take the write lock before the row is read, so
+    // that a page being saved on another connection meanwhile is waited for
+    // and not overwritten with what was read before it.
+    VeDatabase *database = VeDatabase::instance();
+    const bool own = database->transaction();
+    const int result = save(krecord, item);
+    if (own && !database->commit())
+        return SaveWriteFailed;
+    return result;
 }
 
 int VeMem::updateMemOfSubKrecord(const VeKrecord &krecord, int level, uint ts)
@@ -366,10 +371,8 @@ int VeMem::bookLearned(const QStringList &bookIds)
     const QString uid = AppPref::instance()->userId();
     int result = 0;
     for (const QString &bkid : bookIds) {
-#ifdef VEMEM_HAVE_USEDBOOK
         if (VeUsedBook::updateBookLearned(uid, bkid, 0) < 0)
             result = -2;
-#endif
         VeKrecords::instance()->clearCache(bkid);
     }
     return result;

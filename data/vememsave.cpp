@@ -6,7 +6,6 @@
 #include "vequerycache.h"
 
 #include <QDebug>
-#include <QSqlError>
 
 #include <algorithm>
 
@@ -66,11 +65,10 @@ bool VeMemSave::savePage(QStringList &books)
     // thread's connection closes.
     VeQueryCache statements;
     VeDatabase *database = VeDatabase::instance();
-    if (!database->transaction()) {
-        qWarning() << "VeMemSave: cannot begin a transaction"
-                   << VeDatabase::database().lastError().text();
+    // The page takes the write lock before its first read, so a writer on
+    // another thread's connection is waited for rather than failing the page.
+    if (!database->transaction())
         return false;
-    }
     for (size_t i = 0; i < m_krecords.size(); ++i) {
         const VeKrecord &krecord = m_krecords[i];
         // A failed item leaves nothing behind and does not stop the page.

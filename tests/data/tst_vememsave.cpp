@@ -1,4 +1,5 @@
 #include "memfixture.h"
+#include "vekrecords.h"
 #include "vemem.h"
 #include "vememsave.h"
 #include "vetestmain.h"
@@ -90,10 +91,25 @@ private slots:
         std::vector<VeKrecord> page{krecord(key(1), key(1), kBook), krecord(key(2), key(2), kBook2),
                                     krecord(key(3), key(3), kBook), krecord(key(4), key(4), kBook2),
                                     krecord(key(5), key(5), QString())};
+        for (int i : {1, 3})
+            exec("INSERT INTO krecords (id, _id, ref_id, bkid, kbid, ord, question) "
+                 "VALUES (?, ?, ?, ?, ?, ?, 'q')",
+                 {i, key(i), key(i), kBook, kKbase, i});
+        QCOMPARE(VeKrecords::instance()->krecordsCountOfUnLearned(kBook, kKbase), 2);
         std::vector<MEMORIZE_ITEM> items(page.size(), answered(kNow));
         saveAndWait(page, items);
         QCOMPARE(memCount(), 5);
         QCOMPARE(VeMemSave::instance()->learnedBooks(), QStringList({kBook, kBook2}));
+        // Each book is now a recently studied book of the user, once.
+        QCOMPARE(scalar("SELECT count(*) FROM usedbooks WHERE uid=?", {kUser}).toInt(), 2);
+        QCOMPARE(scalar("SELECT count(*) FROM usedbooks WHERE uid=? AND bkid=? AND ts=? AND "
+                        "reading=0 AND sync=0",
+                        {kUser, kBook2, kNow})
+                     .toInt(),
+                 1);
+        // The book's cached counts were dropped with the page.
+        QCOMPARE(VeKrecords::instance()->krecordsCountOfUnLearned(kBook, kKbase), 0);
+        exec("DELETE FROM krecords");
 
         // Only updates of existing rows: no book.
         std::vector<MEMORIZE_ITEM> later(page.size(), answered(kNow + 5, 2));
@@ -102,6 +118,7 @@ private slots:
         saveAndWait(page, later);
         QCOMPARE(scalar("SELECT count(*) FROM mems WHERE level=2").toInt(), 5);
         QVERIFY(VeMemSave::instance()->learnedBooks().isEmpty());
+        QCOMPARE(scalar("SELECT max(ts) FROM usedbooks").toUInt(), kNow);
     }
 
     void oneFailingItemLeavesTheOthers()
@@ -119,6 +136,7 @@ private slots:
         QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 2);
         QCOMPARE(scalar("SELECT count(*) FROM allkbasememstats").toInt(), 1);
         QCOMPARE(VeMemSave::instance()->learnedBooks(), QStringList({kBook}));
+        QCOMPARE(scalar("SELECT group_concat(bkid) FROM usedbooks").toString(), kBook);
         QVERIFY(!VeMemSave::instance()->lastSaveFailed());
     }
 
@@ -134,6 +152,37 @@ private slots:
         QVERIFY(VeMemSave::instance()->wait());
         QCOMPARE(memCount(), 200);
         QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 200);
+    }
+
+    void markWhileAPageIsSaved()
+    {
+        // Both connections write; the mark waits for the page instead of failing.
+        std::vector<VeKrecord> page;
+        for (int i = 0; i < 100; ++i)
+            page.push_back(krecord(key(i), key(i)));
+        exec("INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, nrt, sync) "
+             "VALUES (5000, 'm', ?, ?, ?, ?, 2, ?, 1)",
+             {kNow - 9000, kUser, key(7), kKbase, kNow + 9000});
+        VeMem::instance()->saveMems(page, std::vector<MEMORIZE_ITEM>(100, answered(kNow - 5, 3)));
+        const int marked = VeMem::instance()->mark(krecord(key(500), key(500)), 9, 0);
+        const int remarked = VeMem::instance()->mark(krecord(key(7), key(7)), 12, 2);
+        QVERIFY(VeMemSave::instance()->wait());
+        QCOMPARE(marked, int(VeMem::SaveInserted));
+        QVERIFY(remarked >= 0);
+        QCOMPARE(memCount(), 101);
+        QCOMPARE(scalar("SELECT level FROM mems WHERE krid=?", {key(500)}).toInt(), 9);
+    }
+
+    void pageThatCannotBeWrittenIsReported()
+    {
+        const QString file = VeDatabase::instance()->fileName();
+        VeDatabase::instance()->close();
+        std::vector<VeKrecord> page{krecord(key(1), key(1))};
+        VeMem::instance()->saveMems(page, {answered(kNow)});
+        QVERIFY(VeMemSave::instance()->wait());
+        QVERIFY(VeMemSave::instance()->lastSaveFailed());
+        QVERIFY(VeDatabase::instance()->openFile(file));
+        QCOMPARE(memCount(), 0);
     }
 
     void emptyPage()
