@@ -366,6 +366,29 @@ private slots:
         QTRY_VERIFY(!guard);
     }
 
+    void parentGoesFirst()
+    {
+        // A framed window whose frame has a parent: deleting that parent takes
+        // the frame and, with it, the window it carries.
+        auto *owner = new QWidget;
+        auto *window = new UxWidget(owner, Qt::Window, true, true);
+        QPointer<UxWidgetFrame> frame = qobject_cast<UxWidgetFrame *>(window->widgetFrame());
+        QVERIFY(frame);
+        QCOMPARE(frame->parentWidget(), owner);
+        QPointer<UxWidget> carried(window);
+        // The window's widget object speaks to the frame as it goes, so the
+        // frame must still be whole when the window is destroyed.
+        QObject *frameObject = frame.data();
+        bool frameWhole = false;
+        connect(window, &QObject::destroyed, this,
+                [&] { frameWhole = qobject_cast<UxWidgetFrame *>(frameObject) != nullptr; });
+        delete owner;
+        QVERIFY(frameWhole);
+        QVERIFY(!frame);
+        QVERIFY(!carried);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void frameClose()
     {
         auto *recorder = new Recorder;
