@@ -342,6 +342,9 @@ void TestSyncServerFiles::pictureAndVoice()
     QCOMPARE(voice.status, 200);
     QVERIFY(!voice.body.isEmpty());
     QVERIFY(voice.contentType.startsWith("audio/"));
+    // The type names the sound that was sent, not the file name's ending.
+    QVERIFY(voice.body.startsWith("RIFF"));
+    QCOMPARE(voice.contentType, QByteArray("audio/wav"));
     QCOMPARE(m_client->get("/books/voices/" + kbid + "/voice/x/xqzzy.mp3").status, 404);
     QCOMPARE(VeSyncEdition::voiceName("Don't stop, (please)!"),
              QStringLiteral("don_t_stop_please_"));

@@ -443,8 +443,9 @@ VeSyncReply VeSyncRoutes::file(const VeSyncRequest &r)
     } else if (m_edition.voice(r.path, &text, &language)) {
         VeSyncRequest tts;
         tts.fields = {{"tl", language}, {"q", text}};
+        // Spoken on demand: the type is that of the sound actually made, whatever
+        // the file's name says.
         reply = speech(tts);
-        reply.contentType = "audio/mpeg";
     } else {
         return VeSyncReply::notFound();
     }
