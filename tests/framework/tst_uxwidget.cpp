@@ -341,6 +341,7 @@ private slots:
 
         QVERIFY(UxSkinFixture::use(m_skins.native));
         QVERIFY(frame->isVisible());
+        QVERIFY(carried.isVisible());
         QVERIFY(!frame->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(!frame->testAttribute(Qt::WA_NoSystemBackground));
         QVERIFY(helper->titleBarWidget()->isHidden());
@@ -352,6 +353,7 @@ private slots:
         QVERIFY(frame->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(helper->titleBarWidget()->isVisible());
         QCOMPARE(carried.windowFlags(), Qt::WindowFlags(Qt::FramelessWindowHint));
+        QVERIFY(carried.isVisible());
 
         // The title reaches the bar, the frame and the window.
         helper->setAllWindowTitle(QStringLiteral("Hello"));
