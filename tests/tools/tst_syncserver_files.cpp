@@ -291,6 +291,9 @@ void TestSyncServerFiles::rangedDownload_data()
     QTest::newRow("from 0") << QByteArray("bytes=0-") << 206 << 0;
     QTest::newRow("last byte") << QByteArray("bytes=-1") << 0 << 0; // filled below
     QTest::newRow("past the end") << QByteArray("bytes=99999999-") << 416 << 0;
+    // A negative start counts from the end of the file.
+    QTest::newRow("last five") << QByteArray("bytes=-5") << 206 << -5;
+    QTest::newRow("two ranges") << QByteArray("bytes=0-3,5-7") << 416 << 0;
 }
 
 void TestSyncServerFiles::rangedDownload()
@@ -305,6 +308,8 @@ void TestSyncServerFiles::rangedDownload()
         status = 206;
         from = whole.size() - 1;
     }
+    if (from < 0)
+        from += whole.size();
     const SyncReply r = m_client->get("download/sync/book_list_12.zip", {{"Range", range}});
     QCOMPARE(r.status, status);
     if (status == 206) {
@@ -342,6 +347,9 @@ void TestSyncServerFiles::pictureAndVoice()
     QCOMPARE(voice.status, 200);
     QVERIFY(!voice.body.isEmpty());
     QVERIFY(voice.contentType.startsWith("audio/"));
+    // The type names the sound that was sent, not the file name's ending.
+    QVERIFY(voice.body.startsWith("RIFF"));
+    QCOMPARE(voice.contentType, QByteArray("audio/wav"));
     QCOMPARE(m_client->get("/books/voices/" + kbid + "/voice/x/xqzzy.mp3").status, 404);
     QCOMPARE(VeSyncEdition::voiceName("Don't stop, (please)!"),
              QStringLiteral("don_t_stop_please_"));

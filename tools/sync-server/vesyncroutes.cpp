@@ -443,20 +443,30 @@ VeSyncReply VeSyncRoutes::file(const VeSyncRequest &r)
     } else if (m_edition.voice(r.path, &text, &language)) {
         VeSyncRequest tts;
         tts.fields = {{"tl", language}, {"q", text}};
+        // Spoken on demand: the type is that of the sound actually made, whatever
+        // the file's name says.
         reply = speech(tts);
-        reply.contentType = "audio/mpeg";
     } else {
         return VeSyncReply::notFound();
     }
-    // Resumed downloads ask for the rest of a file.
+    // Resumed downloads ask for the rest of a file. The HTTP layer cuts the
+    // body to any byte range it can read, so every such request is answered
+    // either as a part (206) or refused (416): never as a cut body labelled whole.
     const QByteArray range = r.header("Range").trimmed();
-    static const QRegularExpression form(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
-    const QRegularExpressionMatch m = form.match(QString::fromLatin1(range));
-    if (m.hasMatch()) {
+    if (range.startsWith("bytes=")) {
+        static const QRegularExpression form(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+        const QRegularExpressionMatch m = form.match(QString::fromLatin1(range));
         const qint64 size = reply.body.size();
-        const qint64 from = m.captured(1).toLongLong();
-        const qint64 to = m.captured(2).isEmpty() ? size - 1 : m.captured(2).toLongLong();
-        if (from >= size || to < from) {
+        bool served = false;
+        if (m.hasMatch() && !m.captured(1).isEmpty()) {
+            const qint64 from = m.captured(1).toLongLong();
+            const qint64 to = m.captured(2).isEmpty() ? size - 1 : m.captured(2).toLongLong();
+            served = from < size && to >= from;
+        } else if (m.hasMatch() && !m.captured(2).isEmpty()) {
+            // The last N bytes.
+            served = size > 0 && m.captured(2).toLongLong() > 0;
+        }
+        if (!served) {
             VeSyncReply refused;
             refused.status = 416;
             refused.contentType = "text/plain";
@@ -464,8 +474,8 @@ VeSyncReply VeSyncRoutes::file(const VeSyncRequest &r)
                 {"Content-Range", QByteArray("bytes */") + QByteArray::number(size)});
             return refused;
         }
-        // The HTTP layer cuts the body to the requested range and writes
-        // Content-Range itself; the route only says that the range is served.
+        // The HTTP layer writes Content-Range itself; the route only says that
+        // the range is served.
         reply.status = 206;
     }
     return reply;
