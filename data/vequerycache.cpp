@@ -19,6 +19,7 @@ QSqlQuery VeQueryCache::prepare(QSqlDatabase db, const QString &sql)
     VeQueryCache *cache = t_active;
     if (!cache) {
         QSqlQuery query(db);
+        query.setForwardOnly(true);
         query.prepare(sql);
         return query;
     }
@@ -30,6 +31,8 @@ QSqlQuery VeQueryCache::prepare(QSqlDatabase db, const QString &sql)
         return *it;
     }
     QSqlQuery query(db);
+    // Rows are read once, in order: no copy of them is kept.
+    query.setForwardOnly(true);
     if (query.prepare(sql))
         cache->m_queries.insert(key, query);
     return query;
