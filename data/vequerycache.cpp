@@ -23,7 +23,14 @@ QSqlQuery VeQueryCache::prepare(QSqlDatabase db, const QString &sql)
         query.prepare(sql);
         return query;
     }
-    const QString key = db.connectionName() + QLatin1Char('\n') + sql;
+    // A thread works on one connection at a time; when it changes (another
+    // database file), the statements of the old one are of no use.
+    const QString connection = db.connectionName();
+    if (connection != cache->m_connection) {
+        cache->m_queries.clear();
+        cache->m_connection = connection;
+    }
+    const QString &key = sql;
     auto it = cache->m_queries.find(key);
     if (it != cache->m_queries.end()) {
         // A lookup left positioned on a row would keep its statement busy.
