@@ -494,9 +494,8 @@ bool VeDatabase::updateBaseData(const QVariant &data)
         }
         writer(table, it.value().toList());
     }
-    if (own)
-        commit();
-    return true;
+    // A commit that fails has been rolled back: nothing of the data stayed.
+    return !own || commit();
 }
 
 void VeDatabase::setQuestionHandler(Question handler)

@@ -377,6 +377,27 @@ private slots:
         db->setRowsWriter(QString(), nullptr);
     }
 
+    void updateBaseDataReportsAFailedCommit()
+    {
+        // A deferred foreign key fails only at the commit: the base data are
+        // then rolled back, and the caller must not take them as stored.
+        VeDatabase *db = VeDatabase::instance();
+        db->setRowsWriter(QString(), [](const QString &table, const QVariantList &rows) {
+            VeSqlUtil::updateRows(table, rows);
+        });
+        QVERIFY(exec(QStringLiteral("PRAGMA foreign_keys=ON")));
+        QVERIFY(exec(QStringLiteral("CREATE TABLE fk_parents (id INTEGER PRIMARY KEY)")));
+        QVERIFY(exec(QStringLiteral(
+            "CREATE TABLE fk_children (id INTEGER PRIMARY KEY, _id TEXT, parent INTEGER"
+            " REFERENCES fk_parents (id) DEFERRABLE INITIALLY DEFERRED)")));
+        const QVariantList orphan{QVariantMap{{QStringLiteral("_id"), QStringLiteral("x")},
+                                              {QStringLiteral("parent"), 7}}};
+        QVERIFY(!db->updateBaseData(QVariantMap{{QStringLiteral("fk_children"), orphan}}));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM fk_children")), 0);
+        QVERIFY(exec(QStringLiteral("PRAGMA foreign_keys=OFF")));
+        db->setRowsWriter(QString(), nullptr);
+    }
+
     void workerThreadSharesTheFile()
     {
         const QString guiConnection = VeDatabase::database().connectionName();
