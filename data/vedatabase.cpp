@@ -11,12 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadStorage>
 
 #include <atomic>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -82,6 +85,18 @@ const char *const kUserTables[] = {
     "user_book_count_caches",
     "user_krecord_count_caches",
 };
+
+// Whether the connection is inside a transaction that someone else began.
+bool inTransaction(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    return sqlite && !sqlite3_get_autocommit(sqlite);
+}
 
 void warnSql(const char *label, const QSqlQuery &query)
 {
@@ -432,8 +447,10 @@ bool VeDatabase::rollback()
 
 void VeDatabase::clearUserData(const QString &userId)
 {
-    transaction();
+    // Inside a caller's transaction the rows go with it: committing here
+    // would commit the caller's unfinished work and defeat its rollback.
     QSqlDatabase db = database();
+    const bool own = !inTransaction(db) && transaction();
     for (const char *table : kUserTables) {
         QSqlQuery query(db);
         query.prepare(QStringLiteral("DELETE FROM %1 WHERE uid=?").arg(QLatin1String(table)));
@@ -441,7 +458,8 @@ void VeDatabase::clearUserData(const QString &userId)
         if (!query.exec())
             warnSql("clearUserData", query);
     }
-    commit();
+    if (own)
+        commit();
     AppPref::instance()->setCurrentBookId(QString());
 }
 
@@ -454,7 +472,7 @@ void VeDatabase::setRowsWriter(const QString &table, RowsWriter writer)
 bool VeDatabase::updateBaseData(const QVariant &data)
 {
     const QVariantMap tables = data.toMap();
-    transaction();
+    const bool own = !inTransaction(database()) && transaction();
     for (auto it = tables.constBegin(); it != tables.constEnd(); ++it) {
         const QString table = it.key().trimmed();
         // Only tables of the schema are written: a name from the server never
@@ -476,8 +494,8 @@ bool VeDatabase::updateBaseData(const QVariant &data)
         }
         writer(table, it.value().toList());
     }
-    commit();
-    return true;
+    // A commit that fails has been rolled back: nothing of the data stayed.
+    return !own || commit();
 }
 
 void VeDatabase::setQuestionHandler(Question handler)

@@ -51,6 +51,8 @@ public:
     bool rollback();
 
     void clearUserData(const QString &userId);
+    // Writes the server's base data (tables of the schema only); false when
+    // its own transaction failed to commit and so kept nothing.
     bool updateBaseData(const QVariant &data);
 
     bool getInitDataConfig(int &clientId, QString &appKey, QString &outputDir);
