@@ -1,24 +1,34 @@
+#include "apppref.h"
+#include "mainwindow.h"
 #include "qtsingleapplication.h"
+#include "uxskinitemmodel.h"
+#include "vedatabase.h"
+#include "velog.h"
 #include "vepref.h"
-
-#include <QLabel>
 
 int main(int argc, char **argv)
 {
+    VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
     QtSingleApplication app(QString(), argc, argv);
-    VePref pref;
-    app.setPref(&pref);
-    pref.setCurrentLangauge(QStringLiteral("zh"));
-    app.installTranslators(pref.currentTranslateFilePath(), pref.currentLangauge());
+    AppPref *pref = AppPref::instance();
+    app.setPref(pref);
+    pref->setCurrentLangauge(QStringLiteral("zh"));
+    UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
+    app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
     if (app.isRunning())
         return 0;
 
-    QLabel window(QStringLiteral("Velmora"));
-    window.setObjectName(QStringLiteral("mainwindow"));
-    window.setAlignment(Qt::AlignCenter);
-    window.resize(320, 520);
-    window.show();
-    const int rc = app.exec();
-    VePref::removeDir(pref.appTempDir());
+    VeDatabase::instance();
+
+    int rc = 0;
+    {
+        MainWindow window;
+        app.setActivationWindow(window.widgetFrame());
+        window.show(true);
+        rc = app.exec();
+        app.setMainWindow(nullptr);
+    }
+    VeDatabase::release();
+    VePref::removeDir(pref->appTempDir());
     return rc;
 }
