@@ -217,6 +217,8 @@ UxMessageBox::UxMessageBox(int type, const QString &text, const QString &title,
         button->setFocusPolicy(Qt::NoFocus);
     }
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &UxMessageBox::on_btnbox_clicked);
+    // The button box puts Qt's own texts back on a language change.
+    ui->buttonBox->installEventFilter(this);
 
     const int breaks = text.count(QLatin1Char('\n'));
     if (breaks >= 1)
@@ -252,6 +254,20 @@ int UxMessageBox::exec()
 void UxMessageBox::setLabelText(const QString &text)
 {
     ui->UxTextLabel->setText(text);
+}
+
+bool UxMessageBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->buttonBox && event->type() == QEvent::LanguageChange) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (QDialogButtonBox::StandardButton button : kLabelOrder)
+                    set_standardButtonText(button);
+            },
+            Qt::QueuedConnection);
+    }
+    return UxDialog::eventFilter(watched, event);
 }
 
 void UxMessageBox::set_standardButtonText(QDialogButtonBox::StandardButton button)

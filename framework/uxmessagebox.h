@@ -58,6 +58,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static UxMessageBox *showNonModal(int type, const QString &text, const QString &title,
