@@ -197,6 +197,9 @@ void UxDialog::on_timer_adjustSizeV2()
 void UxDialog::setMyFixedSize(const QSize &size)
 {
     setSizingEnabled(false);
+    // The title bar counts in the outer size, also before the first show.
+    if (layout() && m_helper->titleBarWidget())
+        layout()->setMenuBar(m_helper->titleBarWidget());
     m_fixedSize = size;
     const QSize decoration = frameGeometry().size() - geometry().size();
     setFixedSize(size - decoration);

@@ -116,6 +116,7 @@ UxMainWindow::~UxMainWindow()
     delete m_skinMenu;
     delete m_fontMenu;
     delete m_helpMenu;
+    delete m_updateWindow;
     if (VeApplication *app = VeApplication::veInstance()) {
         if (app->mainWindow() == this)
             app->setMainWindow(nullptr);

@@ -62,9 +62,12 @@ inline QString buildSkinRoot(const QString &name, const QStringList &folders)
     VeTestWorld *w = VeTestWorld::instance();
     const QString root = w->newFolder(name);
     for (const QString &f : folders) {
+        const QByteArray header = "/*<--\nname=" + f.toUtf8() + "\nname_zh_CN=" + f.toUtf8() +
+                                  "\nsystitlebar=false\n-->*/\n";
         w->writeFile(root + QLatin1Char('/') + f + QStringLiteral("/skin.css"),
-                     "/*<--\nname=" + f.toUtf8() + "\nsystitlebar=false\n-->*/\nQWidget#" +
-                         f.toUtf8() + "{}\n");
+                     header + "QWidget#" + f.toUtf8() + "{}\n");
+        // The shared folder names the skin before it is ever loaded.
+        w->writeFile(root + QLatin1Char('/') + f + QStringLiteral("/common/skin.css"), header);
     }
     return root;
 }
