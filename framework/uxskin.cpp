@@ -1,5 +1,7 @@
 #include "uxskin.h"
 
+#include "uxskinpainter.h"
+
 #include "veapplication.h"
 #include "veclock.h"
 #include "vepref.h"
@@ -79,43 +81,6 @@ bool readHeaderValue(const QString &path, const QString &wanted, QString &result
     return false;
 }
 
-// Gives every pixel of dst the alpha of the same pixel of src, keeping dst's
-// colour. Both are premultiplied, so the colour is scaled to the new alpha.
-void copyAlpha(QImage &dst, const QImage &source)
-{
-    if (dst.size() != source.size())
-        return;
-    const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    dst = dst.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < dst.height(); ++y) {
-        QRgb *d = reinterpret_cast<QRgb *>(dst.scanLine(y));
-        const QRgb *s = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-        for (int x = 0; x < dst.width(); ++x) {
-            const int alpha = qAlpha(s[x]);
-            const QRgb plain = qUnpremultiply(d[x]);
-            d[x] = qPremultiply(qRgba(qRed(plain), qGreen(plain), qBlue(plain), alpha));
-        }
-    }
-}
-
-bool is32Bit(const QImage &image)
-{
-    switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return true;
-    default:
-        return false;
-    }
-}
-
-inline QRgb grayOf(QRgb p)
-{
-    const int g = (11 * qRed(p) + 16 * qGreen(p) + 5 * qBlue(p)) / 32;
-    return qRgba(g, g, g, qAlpha(p));
-}
-
 } // namespace
 
 QString localeString()
@@ -171,11 +136,20 @@ QString UxSkin::programVersion()
 
 // ---- url and folders ----
 
+// A skin url is a folder path and an optional query. The path is taken as it
+// stands (not as a URL path), so that folder names holding "#", "%" or blanks
+// survive every change of the query.
+static void splitUrl(const QString &url, QString &path, QString &query)
+{
+    const int mark = url.indexOf(QLatin1Char('?'));
+    path = mark < 0 ? url : url.left(mark);
+    query = mark < 0 ? QString() : url.mid(mark + 1);
+}
+
 QString UxSkin::dirFromUrl(const QString &url)
 {
-    if (url.isEmpty())
-        return QString();
-    QString path = QUrl(url).path();
+    QString path, query;
+    splitUrl(url, path, query);
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
@@ -194,8 +168,9 @@ QString UxSkin::dirName() const
 
 void UxSkin::setQueryItemToUrl(QString &url, const QString &key, const QString &value)
 {
-    QUrl u(url);
-    QUrlQuery query(u);
+    QString path, queryText;
+    splitUrl(url, path, queryText);
+    const QUrlQuery query(queryText);
     auto items = query.queryItems(QUrl::FullyDecoded);
     bool found = false;
     for (auto &item : items) {
@@ -207,17 +182,19 @@ void UxSkin::setQueryItemToUrl(QString &url, const QString &key, const QString &
     }
     if (!found)
         items.append(qMakePair(key, value));
-    QUrlQuery rebuilt;
+    // Each key and value encoded on its own: a value holding "&" or "=" stays one value.
+    QStringList pairs;
     for (const auto &item : qAsConst(items))
-        rebuilt.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(item.first)),
-                             QString::fromUtf8(QUrl::toPercentEncoding(item.second)));
-    u.setQuery(rebuilt);
-    url = u.toString();
+        pairs << QString::fromLatin1(QUrl::toPercentEncoding(item.first)) + QLatin1Char('=') +
+                     QString::fromLatin1(QUrl::toPercentEncoding(item.second));
+    url = path + QLatin1Char('?') + pairs.join(QLatin1Char('&'));
 }
 
 QString UxSkin::queryItemValueFromUrl(const QString &url, const QString &key)
 {
-    return QUrlQuery(QUrl(url)).queryItemValue(key, QUrl::FullyDecoded);
+    QString path, query;
+    splitUrl(url, path, query);
+    return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded);
 }
 
 void UxSkin::setFontFamilyToUrl(QString &url, const QString &family)
@@ -721,7 +698,7 @@ void UxSkin::createTempFile()
                 QPainter painter(&tinted);
                 colorize(&painter, color, QPoint(0, 0), picture);
                 painter.end();
-                copyAlpha(tinted, picture.toImage());
+                UxSkinPainter::copyAlpha(tinted, picture.toImage());
             }
             tinted.save(target + QLatin1Char('/') + info.fileName(), "PNG");
         }
@@ -731,63 +708,12 @@ void UxSkin::createTempFile()
 void UxSkin::colorize(QPainter *painter, const QColor &color, const QPoint &position,
                       const QPixmap &pixmap, const QRect &rect)
 {
-    if (!painter)
-        return;
-    QImage source = (rect.width() != 0 || rect.height() != 0)
-                        ? pixmap.copy(rect.intersected(pixmap.rect())).toImage()
-                        : pixmap.toImage();
-    if (source.isNull())
-        return;
-    const bool alpha = source.hasAlphaChannel();
-    source =
-        source.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    QImage destination(source.size(), source.format());
-    grayscale(source, destination);
-
-    QPainter tint(&destination);
-    tint.setCompositionMode(QPainter::CompositionMode_Screen);
-    tint.fillRect(destination.rect(), color);
-    tint.end();
-
-    if (alpha)
-        copyAlpha(destination, source);
-    painter->drawImage(position, destination);
+    UxSkinPainter::colorize(painter, color, position, pixmap, rect);
 }
 
 void UxSkin::grayscale(const QImage &source, QImage &destination, const QRect &rect)
 {
-    if (source.isNull() || destination.isNull())
-        return;
-    const bool sameImage = &source == &destination;
-    const QImage src = is32Bit(source) || sameImage
-                           ? source
-                           : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (!is32Bit(destination))
-        destination = destination.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRect area = rect.isNull() ? destination.rect() : rect;
-
-    if (src.size() == destination.size() && area == src.rect()) {
-        for (int y = 0; y < src.height(); ++y) {
-            const QRgb *s = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-            QRgb *d = reinterpret_cast<QRgb *>(destination.scanLine(y));
-            for (int x = 0; x < src.width(); ++x)
-                d[x] = grayOf(s[x]);
-        }
-        return;
-    }
-    const QRect clipped = area.intersected(src.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        const int dy = sameImage ? y : y - clipped.top();
-        if (dy < 0 || dy >= destination.height())
-            continue;
-        const QRgb *s = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-        QRgb *d = reinterpret_cast<QRgb *>(destination.scanLine(dy));
-        for (int x = clipped.left(); x <= clipped.right(); ++x) {
-            const int dx = sameImage ? x : x - clipped.left();
-            if (dx >= 0 && dx < destination.width())
-                d[dx] = grayOf(s[x]);
-        }
-    }
+    UxSkinPainter::grayscale(source, destination, rect);
 }
 
 // ---- cache ----

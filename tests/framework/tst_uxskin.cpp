@@ -370,6 +370,14 @@ private slots:
         QCOMPARE(UxSkin::dirFromUrl(url), QStringLiteral("/skins/blue"));
         QCOMPARE(url.count(QStringLiteral("font_size_level")), 1);
         QCOMPARE(UxSkin::fontSizeLevelFromUrl(QStringLiteral("/skins/blue")), 0);
+
+        // A folder name that is not a clean URL path stays as it is.
+        QString odd = QStringLiteral("/my skins #1 50%/blue");
+        UxSkin::setFontSizeLevelToUrl(odd, 2);
+        QCOMPARE(UxSkin::dirFromUrl(odd), QStringLiteral("/my skins #1 50%/blue"));
+        QCOMPARE(UxSkin::fontSizeLevelFromUrl(odd), 2);
+        QCOMPARE(UxSkin(odd).dirName(), QStringLiteral("blue"));
+        QCOMPARE(UxSkin::dirFromUrl(QStringLiteral("/skins/blue/")), QStringLiteral("/skins/blue"));
     }
 
     void skinColor_data()

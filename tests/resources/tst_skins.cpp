@@ -159,6 +159,8 @@ private slots:
             QVERIFY(movie.jumpToNextFrame());
             QVERIFY(movie.jumpToNextFrame());
             QVERIFY(!movie.currentImage().isNull());
+            // Drawn on any background: the corners stay transparent.
+            QCOMPARE(movie.currentImage().pixelColor(0, 0).alpha(), 0);
         }
     }
 
