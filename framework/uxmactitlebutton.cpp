@@ -108,7 +108,7 @@ QString UxMacTitleButton::maxImage() const
 
 void UxMacTitleButton::setCloseImage(const QString &images)
 {
-    if (images == closeImage())
+    if (m_applying || images == closeImage())
         return;
     m_closeImages = images.split(QLatin1Char(','), Qt::KeepEmptyParts);
     reBulidCss();
@@ -117,7 +117,7 @@ void UxMacTitleButton::setCloseImage(const QString &images)
 
 void UxMacTitleButton::setMinImage(const QString &images)
 {
-    if (images == minImage())
+    if (m_applying || images == minImage())
         return;
     m_minImages = images.split(QLatin1Char(','), Qt::KeepEmptyParts);
     reBulidCss();
@@ -126,7 +126,7 @@ void UxMacTitleButton::setMinImage(const QString &images)
 
 void UxMacTitleButton::setMaxImage(const QString &images)
 {
-    if (images == maxImage())
+    if (m_applying || images == maxImage())
         return;
     m_maxImages = images.split(QLatin1Char(','), Qt::KeepEmptyParts);
     reBulidCss();
@@ -163,7 +163,12 @@ void UxMacTitleButton::updateCss()
     // A new text each time makes the style engine evaluate the changed dynamic
     // properties again even when the pictures did not change.
     m_refreshPrefix = m_refreshPrefix.isEmpty() ? QLatin1String(kRefreshPrefix) : QString();
+    // Applying the sheet polishes the group, and the skin's sheet then sets
+    // the picture properties again; with other than four pictures the getter
+    // reads empty, so without this guard each set would apply the sheet anew.
+    m_applying = true;
     setStyleSheet(m_refreshPrefix + m_buttonCss);
+    m_applying = false;
 }
 
 void UxMacTitleButton::setButtonsProperty(const char *name, bool value)

@@ -67,4 +67,5 @@ private:
     QString m_refreshPrefix;
     QString m_buttonCss;
     int m_imgWidth = 0;
+    bool m_applying = false;
 };

@@ -127,9 +127,16 @@ void UxTitleBar::setShowSysIcon(bool)
     m_sysIconLabel->hide();
 }
 
-void UxTitleBar::setShowMenuButton(bool) {}
+void UxTitleBar::setShowMenuButton(bool show)
+{
+    m_showMenuButton = show;
+    m_menuButton->setVisible(show);
+}
 
-void UxTitleBar::setMenuButtonMenu(QMenu *) {}
+void UxTitleBar::setMenuButtonMenu(QMenu *menu)
+{
+    m_menuButton->setMenu(menu);
+}
 
 void UxTitleBar::relayout()
 {
@@ -144,6 +151,7 @@ void UxTitleBar::relayout()
     m_mainLayout->removeWidget(m_sysIconLabel);
     m_mainLayout->removeItem(m_buttonsLayout);
     m_mainLayout->removeItem(m_rightSpacer);
+    m_mainLayout->removeWidget(m_menuButton);
     if (m_buttonsLayout->parent())
         m_buttonsLayout->setParent(nullptr);
 
@@ -159,11 +167,14 @@ void UxTitleBar::relayout()
         box->addLayout(m_buttonsLayout);
         box->addWidget(m_titleLabel, 1);
         box->addItem(m_rightSpacer);
+        box->addWidget(m_menuButton);
     } else {
         m_mainLayout->addItem(m_buttonsLayout);
         m_mainLayout->addWidget(m_titleLabel);
         m_mainLayout->addItem(m_rightSpacer);
+        m_mainLayout->addWidget(m_menuButton);
     }
+    m_menuButton->setVisible(m_showMenuButton);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     setTitleBarFlags(m_titleBarFlags);
 }

@@ -34,8 +34,11 @@ public:
     void mainWindowStateChange(int state);
     void makeBugButtonMouseEvent();
     void setShowSysIcon(bool show);
+    // The program's menus (skin, font, help) open from this button: there is
+    // no application-wide menu bar on this desktop.
     void setShowMenuButton(bool show);
     void setMenuButtonMenu(QMenu *menu);
+    QToolButton *menuButton() const { return m_menuButton; }
     void relayout();
 
     QSize sizeHint() const override;
@@ -71,6 +74,7 @@ private:
     UxMacTitleButton *m_macButtons = nullptr;
     QSpacerItem *m_rightSpacer = nullptr;
     QString m_title;
+    bool m_showMenuButton = false;
     // Set when the maximise button enlarged the window, so that the next click
     // gives it back the geometry it had.
     bool m_enlarged = false;

@@ -366,7 +366,11 @@ void UxWidgetHelper::restoreFrameGeometry(bool position, bool size, bool)
             if (stored.width() < 0 || stored.height() < 0) {
                 w->resize(m_defaultSize);
             } else {
-                const QSize decoration = w->frameGeometry().size() - w->geometry().size();
+                // A window that has no native window yet reports a frame one
+                // pixel smaller than itself; only a real decoration counts, or
+                // every start would grow the window.
+                const QSize decoration =
+                    (w->frameGeometry().size() - w->geometry().size()).expandedTo(QSize(0, 0));
                 w->resize(stored - decoration);
             }
         }

@@ -2,11 +2,19 @@
 // carried by the outer frame with the framework's title bar, drag-to-move and
 // the corner grip. It builds a small skin of its own in a temporary folder.
 //
-//   uxwindowdemo [--native] [--title TEXT] [--report FILE]
+//   uxwindowdemo [--native] [--caption TEXT] [--report FILE] [--skins ROOT]
+//                [--switch-to SKIN]
 //
+// --skins uses the skins installed under ROOT (the "skin" folder beside the
+// programs) instead of the demo's own.
+//
+// --switch-to changes to the skin of that folder name one second after start.
+// The title bar's menu button lists the skins as well.
+// (Not --title: the X11 platform takes that option for itself.)
 // --report writes the frame geometry to FILE every 200 ms, so that a script
 // that drives the pointer can check what happened.
 
+#include "uxmactitlebutton.h"
 #include "uxskin.h"
 #include "uxskinitemmodel.h"
 #include "uxtitlebar.h"
@@ -22,9 +30,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -172,7 +182,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const bool native = args.contains(QStringLiteral("--native"));
     QString title = QStringLiteral("Velmora window demo");
-    const int titleAt = args.indexOf(QStringLiteral("--title"));
+    const int titleAt = args.indexOf(QStringLiteral("--caption"));
     if (titleAt > 0 && titleAt + 1 < args.size())
         title = args.at(titleAt + 1);
     QString report;
@@ -181,10 +191,15 @@ int main(int argc, char **argv)
         report = args.at(reportAt + 1);
 
     QTemporaryDir skins;
-    const QString skinDir = buildSkin(skins.path());
-    UxSkin::setSkinRootDir(skins.path());
+    QString skinRoot = skins.path();
+    const int skinsAt = args.indexOf(QStringLiteral("--skins"));
+    if (skinsAt > 0 && skinsAt + 1 < args.size())
+        skinRoot = args.at(skinsAt + 1);
+    else
+        buildSkin(skinRoot);
+    UxSkin::setSkinRootDir(skinRoot);
     UxSkinItemModel *model = UxSkinItemModel::instance();
-    model->setSkinRootDir(skins.path());
+    model->setSkinRootDir(skinRoot);
     for (int row = 0; row < model->rowCount(); ++row) {
         UxSkin *skin = model->skin(row);
         if (skin->isNative() == native) {
@@ -206,6 +221,35 @@ int main(int argc, char **argv)
     QWidget *frame = window.helper()->widgetFrame();
     frame->show();
     frame->activateWindow();
+    QMenu skinMenu;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        UxSkin *skin = model->skin(row);
+        skinMenu.addAction(skin->dirName().isEmpty() ? QStringLiteral("native") : skin->dirName(),
+                           [model, skin] { model->setCurrentSkin(skin); });
+    }
+    UxTitleBar *bar = window.helper()->titleBarWidget()->titleBar();
+    bar->setMenuButtonMenu(&skinMenu);
+    bar->menuButton()->setText(QStringLiteral("Skins"));
+    bar->setShowMenuButton(true);
+    const int switchAt = args.indexOf(QStringLiteral("--switch-to"));
+    if (switchAt > 0 && switchAt + 1 < args.size()) {
+        const QString name = args.at(switchAt + 1);
+        QTimer::singleShot(1000, [model, name] {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->skin(row)->dirName() == name)
+                    model->setCurrentSkin(model->skin(row));
+            }
+        });
+    }
+    if (qEnvironmentVariableIsSet("UXDEMO_DEBUG"))
+        QTimer::singleShot(1500, [&] {
+            qDebug() << "translucent" << frame->testAttribute(Qt::WA_TranslucentBackground)
+                     << "visible" << frame->isVisible() << "flags" << frame->windowFlags();
+            UxTitleBar *bar = window.helper()->titleBarWidget()->titleBar();
+            qDebug() << "title" << title << bar->text() << bar->titleLabel()->text();
+            qDebug() << "bar" << bar->geometry() << "group" << bar->macTitleButton()->geometry()
+                     << "close" << bar->closeBtn()->geometry();
+        });
 
     QTimer reporter;
     if (!report.isEmpty()) {
@@ -213,17 +257,21 @@ int main(int argc, char **argv)
             QFile f(report);
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 const QRect g = frame->frameGeometry();
-                f.write(QStringLiteral("%1 %2 %3 %4 %5\n")
+                QToolButton *max =
+                    window.helper()->titleBarWidget()->titleBar()->macTitleButton()->maxButton();
+                const QPoint maxCentre = max->mapToGlobal(max->rect().center());
+                f.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                             .arg(g.x())
                             .arg(g.y())
                             .arg(g.width())
                             .arg(g.height())
                             .arg(frame->isActiveWindow() ? 1 : 0)
+                            .arg(maxCentre.x())
+                            .arg(maxCentre.y())
                             .toUtf8());
             }
         });
         reporter.start(200);
     }
-    Q_UNUSED(skinDir);
     return app.exec();
 }

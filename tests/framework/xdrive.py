@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Drives the real X pointer (XTest) against tests/framework/uxwindowdemo under
-Xvfb: drags the title bar, then pulls the bottom-right corner, and prints the
-window geometry the demo reports after each step.
+Xvfb: drags the title bar, pulls the bottom-right corner, clicks the maximise
+button twice, and prints the window geometry the demo reports after each step.
 
     xvfb-run -a -s "-screen 0 1280x1024x24" python3 tests/framework/xdrive.py \
-        build/tests/bin/uxwindowdemo OUT_PREFIX
+        build/tests/bin/uxwindowdemo OUT_PREFIX [DEMO ARGS...]
 """
 import ctypes
 import subprocess
@@ -50,26 +50,43 @@ def shot(name):
 
 
 def main():
-    program, prefix = sys.argv[1], sys.argv[2]
+    program, prefix, extra = sys.argv[1], sys.argv[2], sys.argv[3:]
     report = prefix + "-report.txt"
-    proc = subprocess.Popen([program, "--report", report])
+    proc = subprocess.Popen([program, "--report", report] + extra)
     try:
         time.sleep(2.0)
-        x, y, w, h, active = geometry(report)
+        x, y, w, h, active = geometry(report)[:5]
         print("start", x, y, w, h, "active", active)
         shot(prefix + "-start.png")
         # Title bar: the middle of the title, well clear of the buttons.
         drag(x + w // 2, y + 12, x + w // 2 - 250, y + 12 - 200)
-        x2, y2, w2, h2, _ = geometry(report)
+        x2, y2, w2, h2 = geometry(report)[:4]
         print("after move", x2, y2, w2, h2)
         # The grip: two pixels inside the bottom-right corner; hover long
         # enough for the cursor timer to show the resize cursor.
         drag(x2 + w2 - 3, y2 + h2 - 3, x2 + w2 - 3 + 220, y2 + h2 - 3 + 150, hover=0.4)
-        x3, y3, w3, h3, _ = geometry(report)
+        x3, y3, w3, h3, _, mx, my = geometry(report)
         print("after resize", x3, y3, w3, h3)
         shot(prefix + "-end.png")
+        # Maximise fills the screen (no panels under Xvfb); the second click
+        # gives the window back its geometry.
+        motion(mx, my)
+        button(True)
+        button(False)
+        time.sleep(0.5)
+        big = geometry(report)[:4]
+        print("after maximise", *big)
+        shot(prefix + "-max.png")
+        mx, my = geometry(report)[5:7]
+        motion(mx, my)
+        button(True)
+        button(False)
+        time.sleep(0.5)
+        back = geometry(report)[:4]
+        print("after second click", *back)
         ok = (x2, y2) == (x - 250, y - 200) and (w3, h3) == (w2 + 220, h2 + 150) \
-            and (x3, y3) == (x2, y2)
+            and (x3, y3) == (x2, y2) and big == [0, 0, 1280, 1024] \
+            and back == [x3, y3, w3, h3]
         print("OK" if ok else "FAILED")
         return 0 if ok else 1
     finally:
