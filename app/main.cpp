@@ -6,6 +6,9 @@
 #include "velog.h"
 #include "vepref.h"
 
+#include <QFont>
+#include <QFontDatabase>
+
 int main(int argc, char **argv)
 {
     VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
@@ -18,7 +21,10 @@ int main(int argc, char **argv)
     if (app.isRunning())
         return 0;
 
+    QCoreApplication::addLibraryPath(pref->appDir() + QStringLiteral("/../plugins"));
     VeDatabase::instance();
+    QApplication::setFont(QFont(QStringLiteral("Tahoma")));
+    QFontDatabase::addApplicationFont(pref->appDir() + QStringLiteral("/font/enphonetic.ttf"));
 
     int rc = 0;
     {
@@ -26,9 +32,10 @@ int main(int argc, char **argv)
         app.setActivationWindow(window.widgetFrame());
         window.show(true);
         rc = app.exec();
+        QFontDatabase::removeAllApplicationFonts();
+        VePref::removeDir(pref->appTempDir());
+        VeDatabase::release();
         app.setMainWindow(nullptr);
     }
-    VeDatabase::release();
-    VePref::removeDir(pref->appTempDir());
     return rc;
 }

@@ -1,5 +1,8 @@
 #include "vefontdialog.h"
 
+#include "uxwidgethelper.h"
+
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QPushButton>
@@ -8,6 +11,7 @@
 VeFontDialog::VeFontDialog(Qt::WindowFlags flags) : UxDialog(flags)
 {
     setObjectName(QStringLiteral("fontDialog"));
+    widgetHelper()->setAllWindowTitle(tr("Choose Font"));
     auto *layout = new QVBoxLayout(this);
     m_fontBox = new QFontComboBox(this);
     m_fontBox->setObjectName(QStringLiteral("fontComboBox"));
@@ -27,7 +31,8 @@ VeFontDialog::~VeFontDialog() = default;
 
 void VeFontDialog::setFontFamily(const QString &family)
 {
-    m_fontBox->setCurrentFont(QFont(family));
+    // Without a chosen family the chooser starts from the font in use.
+    m_fontBox->setCurrentFont(family.isEmpty() ? QApplication::font() : QFont(family));
 }
 
 void VeFontDialog::onAccepted()
