@@ -2,6 +2,7 @@
 
 #include "uxmainwindow.h"
 #include "uxmargins.h"
+#include "uxskinitemmodel.h"
 #include "uxtitlebar.h"
 #include "uxtitlebarwidget.h"
 #include "uxwidgethelper.h"
@@ -84,9 +85,22 @@ int UxDialog::exec()
         QEventLoop loop;
         m_loop = &loop;
         QPointer<UxDialog> self(this);
+        // A skin switch hides the dialog and shows it again; only a dialog
+        // still hidden once the switch is over ends the wait.
+        UxSkinItemModel *model = UxSkinItemModel::instance();
+        const auto before = connect(model, &UxSkinItemModel::skinChangeBefore, this,
+                                    [this] { m_skinSwitching = true; });
+        const auto after = connect(model, &UxSkinItemModel::skinChangeAfter, this, [this] {
+            m_skinSwitching = false;
+            if (m_loop && !isVisible())
+                m_loop->quit();
+        });
         loop.exec(QEventLoop::DialogExec);
         if (!self)
             return 0;
+        disconnect(before);
+        disconnect(after);
+        m_skinSwitching = false;
         m_loop = nullptr;
     }
     close();
@@ -289,7 +303,7 @@ bool UxDialog::event(QEvent *event)
         doClose();
         break;
     case QEvent::Hide:
-        if (m_loop)
+        if (m_loop && !m_skinSwitching)
             m_loop->quit();
         break;
     case UxWindowEvent::RepaintRequest:

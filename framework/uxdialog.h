@@ -67,5 +67,6 @@ private:
     int m_marginLeft = 0;
     QSize m_fixedSize = QSize(-1, -1);
     bool m_shownOnce = false;
+    bool m_skinSwitching = false;
     QPointer<QEventLoop> m_loop;
 };

@@ -54,6 +54,7 @@ private slots:
     void fixedSizeIsTheOuterSize();
     void execReturnsZeroAndBlocks_data();
     void execReturnsZeroAndBlocks();
+    void execSurvivesSkinSwitch();
     void returnDoesNothingEscapeCloses();
     void showDisablesTheSheetBelow();
     void homeSheetIsNeverDisabled();
@@ -69,8 +70,8 @@ private:
 void TestUxDialog::initTestCase()
 {
     UiTest::setUpPref(this);
-    UiTest::model()->setSkinRootDir(
-        UiTest::buildSkinRoot(QStringLiteral("skins"), {QStringLiteral("default")}));
+    UiTest::model()->setSkinRootDir(UiTest::buildSkinRoot(
+        QStringLiteral("skins"), {QStringLiteral("default"), QStringLiteral("native")}));
     QVERIFY(UiTest::useSkin(0));
 }
 
@@ -218,6 +219,27 @@ void TestUxDialog::execReturnsZeroAndBlocks()
     QVERIFY2(wakes < 50, qPrintable(QString::number(wakes)));
     QVERIFY(!m_window->dlgFrame()->isVisible());
     QVERIFY(m_sheet->isEnabled());
+}
+
+void TestUxDialog::execSurvivesSkinSwitch()
+{
+    SizedDialog dialog;
+    bool shownAfterSwitch = false;
+    bool windowAfterSwitch = false;
+    QTimer::singleShot(20, &dialog, [&] {
+        // Framed to native: the dialog becomes a window and is shown again.
+        QVERIFY(UiTest::useSkin(UiTest::model()->rowCount() - 1));
+        QTimer::singleShot(20, &dialog, [&] {
+            shownAfterSwitch = dialog.isVisible();
+            windowAfterSwitch = dialog.isWindow();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+    });
+    QCOMPARE(dialog.exec(), 0);
+    QVERIFY(UiTest::useSkin(0));
+    QVERIFY(shownAfterSwitch);
+    QVERIFY(windowAfterSwitch);
+    QVERIFY(!dialog.isVisible());
 }
 
 void TestUxDialog::returnDoesNothingEscapeCloses()
