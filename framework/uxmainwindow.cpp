@@ -132,9 +132,7 @@ bool UxMainWindow::initialize()
     const QByteArray layout = prefValue(objectName() + QStringLiteral("_layout")).toByteArray();
     if (!layout.isEmpty())
         restoreState(layout);
-    if (centralWidget() && centralWidget()->layout())
-        centralWidget()->layout()->setContentsMargins(0, 0, 0, 0);
-    else if (centralWidget())
+    if (centralWidget())
         centralWidget()->setContentsMargins(0, 0, 0, 0);
     setCustomTitleButtonMenu();
     m_checkUpdateTimer->start();

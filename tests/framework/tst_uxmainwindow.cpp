@@ -243,9 +243,9 @@ void TestUxMainWindow::contentMargin_data()
     QTest::newRow("four") << "1,2,3,4"
                           << "1,2,3,4" << QMargins(4, 1, 2, 3);
     QTest::newRow("three") << "1,2,3"
-                           << "0,-1,-1,0" << QMargins(0, 0, 0, 0);
+                           << "0,-1,-1,0" << QMargins(3, 3, 3, 3);
     QTest::newRow("empty") << ""
-                           << "0,-1,-1,0" << QMargins(0, 0, 0, 0);
+                           << "0,-1,-1,0" << QMargins(3, 3, 3, 3);
 }
 
 void TestUxMainWindow::contentMargin()
@@ -255,6 +255,7 @@ void TestUxMainWindow::contentMargin()
     QFETCH(QMargins, layout);
     makeWindow(true);
     QCOMPARE(m_window->contentMargin(), QStringLiteral("0,-1,-1,0"));
+    QCOMPARE(m_window->centralWidget()->contentsMargins(), QMargins(0, 0, 0, 0));
     m_window->setProperty("contentMargin", text);
     QCOMPARE(m_window->contentMargin(), reads);
     QCOMPARE(m_window->centralWidget()->layout()->contentsMargins(), layout);
