@@ -177,6 +177,16 @@ QWidget *UxMainWindow::widgetFrame() const
     return m_helper ? m_helper->widgetFrame() : const_cast<UxMainWindow *>(this);
 }
 
+void UxMainWindow::setMyFixedSize(const QSize &size)
+{
+    m_fixedSize = size;
+    QWidget *outer = widgetFrame();
+    if (UxWidgetFrame *frame = m_helper->frame())
+        frame->setSizingEnabled(false);
+    const QSize decoration = outer->frameGeometry().size() - outer->geometry().size();
+    outer->setFixedSize(size - decoration);
+}
+
 void UxMainWindow::setTitleShowMenu(bool show)
 {
     m_showMenu = show;

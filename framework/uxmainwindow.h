@@ -45,6 +45,9 @@ public:
     UxWidgetHelper *widgetHelper() const { return m_helper; }
     UxWidgetSizingHelper *sizingHelper() const { return m_sizer; }
     UxWidgetMovingHelper *movingHelper() const { return m_mover; }
+    // Fixes the outer frame (title bar and border included) at that size.
+    void setMyFixedSize(const QSize &size);
+    QSize myFixedSize() const { return m_fixedSize; }
     void setTitleShowMenu(bool show);
     bool titleShowMenu() const { return m_showMenu; }
     bool quitOnClose() const { return m_quitOnClose; }

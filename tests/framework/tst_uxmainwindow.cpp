@@ -70,6 +70,7 @@ private slots:
     void cleanup();
 
     void defaultSizeAndTimer();
+    void fixedSize();
     void dlgFrameGeometry_data();
     void dlgFrameGeometry();
     void close_data();
@@ -158,9 +159,20 @@ void TestUxMainWindow::defaultSizeAndTimer()
     auto *timer = m_window->findChild<QTimer *>(QStringLiteral("checkUpdateTimer"));
     QVERIFY(timer && timer->isActive() && timer->isSingleShot());
     QCOMPARE(timer->interval(), 120000);
+    QCOMPARE(m_window->myFixedSize(), QSize(-1, -1));
     QCOMPARE(m_window->dlgFrame()->objectName(), QStringLiteral("dlgfm"));
     QCOMPARE(m_window->dlgFrame()->parentWidget(), m_window->centralWidget());
     QVERIFY(m_window->dlgFrame()->isHidden());
+}
+
+void TestUxMainWindow::fixedSize()
+{
+    makeWindow(false);
+    m_window->show(true);
+    m_window->setMyFixedSize(QSize(420, 360));
+    QCOMPARE(m_window->myFixedSize(), QSize(420, 360));
+    QCOMPARE(m_window->widgetFrame()->frameGeometry().size(), QSize(420, 360));
+    QVERIFY(!m_window->sizingHelper()->sizingEnabled());
 }
 
 void TestUxMainWindow::dlgFrameGeometry_data()
