@@ -2,6 +2,8 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Sql Network Test LinguistTools Svg)
 find_package(Qt5WebKitWidgets QUIET)
 find_package(Threads REQUIRED)
+# The bulk first-sync insert binds on the SQLite handle of its Qt connection.
+find_package(SQLite3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 # Qwt ships no CMake config and its pkg-config file wants OpenGL headers.

@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "veclock.h"
 #include "velog.h"
+#include "vesqlutil.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -99,6 +100,10 @@ VeDatabase::VeDatabase()
     m_warning = [](const QString &title, const QString &text) {
         QMessageBox::warning(nullptr, title, text, QMessageBox::Ok);
     };
+    // Base-data tables without a writer of their own go through the generic one.
+    m_rowsWriters.insert(QString(), [](const QString &table, const QVariantList &rows) {
+        VeSqlUtil::updateRows(table, rows);
+    });
     connect(AppPref::instance(), &AppPref::serverDomainChanged, this, &VeDatabase::open);
     connect(AppPref::instance(), &AppPref::currentUserChanged, this, &VeDatabase::onUserChanged);
 }
@@ -166,6 +171,8 @@ void VeDatabase::setFile(const QString &path)
         g_file = path;
         ++g_generation;
     }
+    // Local ids continue from the rows of the file now in use.
+    VeSqlUtil::clearLastIds();
     QMutexLocker lock(&m_mutex);
     m_fileName = path;
 }

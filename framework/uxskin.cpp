@@ -51,6 +51,29 @@ const QRegularExpression &includeExpression()
     return re;
 }
 
+// Walks a style-sheet file line by line as the loader reads it: up to the line
+// that closes the first header block, the line that opens it left out. The
+// handler gets each line, trimmed as well, and whether it lies in the header;
+// it returns false to stop early.
+template <typename Handler> void walkLines(QTextStream &in, Handler handle)
+{
+    bool inHeader = false;
+    QString previous;
+    while (!in.atEnd()) {
+        if (previous.trimmed() == QLatin1String(kHeaderClose))
+            break;
+        const QString line = in.readLine();
+        previous = line;
+        const QString trimmed = line.trimmed();
+        if (!inHeader && trimmed == QLatin1String(kHeaderOpen)) {
+            inHeader = true;
+            continue;
+        }
+        if (!handle(line, trimmed, inHeader))
+            return;
+    }
+}
+
 // Reads the first header block of a style-sheet file and returns the first value
 // of one key (the same line rules as the full loader, without building text).
 bool readHeaderValue(const QString &path, const QString &wanted, QString &result)
@@ -60,25 +83,16 @@ bool readHeaderValue(const QString &path, const QString &wanted, QString &result
         return false;
     QTextStream in(&file);
     in.setCodec("UTF-8");
-    bool inHeader = false;
-    QString previous;
-    while (!in.atEnd()) {
-        if (previous.trimmed() == QLatin1String(kHeaderClose))
-            break;
-        const QString line = in.readLine();
-        previous = line;
-        const QString trimmed = line.trimmed();
-        if (!inHeader) {
-            inHeader = trimmed == QLatin1String(kHeaderOpen);
-            continue;
-        }
+    bool found = false;
+    walkLines(in, [&](const QString &, const QString &trimmed, bool inHeader) {
         QString key, value;
-        if (UxSkin::parseKeyValue(trimmed, key, value) && key == wanted) {
+        if (inHeader && UxSkin::parseKeyValue(trimmed, key, value) && key == wanted) {
             result = value;
-            return true;
+            found = true;
         }
-    }
-    return false;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace
@@ -347,25 +361,15 @@ QString UxSkin::loadCssFile(const QString &path, QMap<QString, QString> &propert
     const QString folder = QFileInfo(path).absolutePath();
     QString text;
     QStringList includes;
-    bool inHeader = false;
-    QString previous;
-    while (!in.atEnd()) {
-        if (previous.trimmed() == QLatin1String(kHeaderClose))
-            break;
-        const QString line = in.readLine();
-        previous = line;
-        const QString trimmed = line.trimmed();
+    walkLines(in, [&](const QString &line, const QString &trimmed, bool inHeader) {
         if (!inHeader) {
-            if (trimmed == QLatin1String(kHeaderOpen))
-                inHeader = true;
-            else
-                text += line + QStringLiteral("\r\n");
-            continue;
+            text += line + QStringLiteral("\r\n");
+            return true;
         }
         QString key, value;
         if (parseKeyValue(trimmed, key, value)) {
             properties.insert(key, value);
-            continue;
+            return true;
         }
         const QRegularExpressionMatch m = includeExpression().match(trimmed);
         if (m.hasMatch()) {
@@ -374,7 +378,8 @@ QString UxSkin::loadCssFile(const QString &path, QMap<QString, QString> &propert
             if (!relative.trimmed().isEmpty())
                 includes << QDir::cleanPath(folder + QLatin1Char('/') + relative);
         }
-    }
+        return true;
+    });
     text += in.readAll();
     text = replaceSkinDir(text);
 

@@ -25,6 +25,11 @@ UxWidgetFrame::UxWidgetFrame(QWidget *parent, QWidget *child)
 
 UxWidgetFrame::~UxWidgetFrame()
 {
+    // The carried window is this frame's child and would go with it anyway; it
+    // goes first, while the frame is still whole, because its widget object
+    // speaks to the frame on the way out.
+    if (m_child && m_child->parent() == this)
+        delete m_child.data();
     delete m_sizingHelper;
     // A moving object handed in by setMovingHelper belongs to whoever made it.
     if (m_ownsMovingHelper)

@@ -39,30 +39,12 @@ VePref *pref()
 
 // Stored geometry keeps the byte layout of the data stream of Qt 4.8 so that
 // settings written by earlier versions stay readable.
-QByteArray encode(const QPoint &p)
+template <typename T> QByteArray encode(const T &value)
 {
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_4_8);
-    s << p;
-    return bytes;
-}
-
-QByteArray encode(const QSize &size)
-{
-    QByteArray bytes;
-    QDataStream s(&bytes, QIODevice::WriteOnly);
-    s.setVersion(QDataStream::Qt_4_8);
-    s << size;
-    return bytes;
-}
-
-QByteArray encode(const QRect &r)
-{
-    QByteArray bytes;
-    QDataStream s(&bytes, QIODevice::WriteOnly);
-    s.setVersion(QDataStream::Qt_4_8);
-    s << r;
+    s << value;
     return bytes;
 }
 

@@ -341,6 +341,7 @@ private slots:
 
         QVERIFY(UxSkinFixture::use(m_skins.native));
         QVERIFY(frame->isVisible());
+        QVERIFY(carried.isVisible());
         QVERIFY(!frame->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(!frame->testAttribute(Qt::WA_NoSystemBackground));
         QVERIFY(helper->titleBarWidget()->isHidden());
@@ -352,6 +353,7 @@ private slots:
         QVERIFY(frame->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(helper->titleBarWidget()->isVisible());
         QCOMPARE(carried.windowFlags(), Qt::WindowFlags(Qt::FramelessWindowHint));
+        QVERIFY(carried.isVisible());
 
         // The title reaches the bar, the frame and the window.
         helper->setAllWindowTitle(QStringLiteral("Hello"));
@@ -364,6 +366,29 @@ private slots:
         QVERIFY(guard);
         QCOMPARE(guard->widgetChild(), nullptr);
         QTRY_VERIFY(!guard);
+    }
+
+    void parentGoesFirst()
+    {
+        // A framed window whose frame has a parent: deleting that parent takes
+        // the frame and, with it, the window it carries.
+        auto *owner = new QWidget;
+        auto *window = new UxWidget(owner, Qt::Window, true, true);
+        QPointer<UxWidgetFrame> frame = qobject_cast<UxWidgetFrame *>(window->widgetFrame());
+        QVERIFY(frame);
+        QCOMPARE(frame->parentWidget(), owner);
+        QPointer<UxWidget> carried(window);
+        // The window's widget object speaks to the frame as it goes, so the
+        // frame must still be whole when the window is destroyed.
+        QObject *frameObject = frame.data();
+        bool frameWhole = false;
+        connect(window, &QObject::destroyed, this,
+                [&] { frameWhole = qobject_cast<UxWidgetFrame *>(frameObject) != nullptr; });
+        delete owner;
+        QVERIFY(frameWhole);
+        QVERIFY(!frame);
+        QVERIFY(!carried);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void frameClose()

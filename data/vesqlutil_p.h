@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Helpers shared by the sources of VeSqlUtil.
+namespace VeSqlUtilPrivate {
+
+// A name quoted as an SQL identifier.
+QString quoted(const QString &identifier);
+// Text as a bound value: never NULL, the row writers store text.
+QVariant boundText(const QString &text);
+// The schema's spelling of a column of the table, or empty when the name is
+// not exactly one of its columns.
+QString schemaColumn(const QString &table, const QString &name);
+// The column a record member is written to (never the local id), or empty.
+QString columnName(const QString &table, const QString &member);
+// Hands out count consecutive local ids of a table; returns the first.
+int reserveIds(const QString &table, int count);
+
+} // namespace VeSqlUtilPrivate

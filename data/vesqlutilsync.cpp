@@ -1,0 +1,322 @@
+#include "vesqlutil.h"
+
+#include "vedatabase.h"
+#include "vesqlutil_p.h"
+
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <cmath>
+#include <cstring>
+
+#include <sqlite3.h>
+
+using namespace VeSqlUtilPrivate;
+
+namespace {
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The memo escapes, decoded in the order they were made.
+QByteArray decodeMemoBytes(QByteArray memo)
+{
+    memo.replace("&dot;", ",");
+    memo.replace("&ln;", "\n");
+    memo.replace("&amp;", "&");
+    return memo;
+}
+
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out;
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                qsnprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+// Integers are written exactly (a JSON library holding numbers as doubles
+// would round ids above 2^53).
+QByteArray jsonValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QByteArrayLiteral("\"\"");
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return QByteArray::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+        return QByteArray::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return QByteArrayLiteral("null");
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    default:
+        return jsonString(value.toString());
+    }
+}
+
+QString chopCr(const QString &line)
+{
+    return line.endsWith(QLatin1Char('\r')) ? line.left(line.size() - 1) : line;
+}
+
+QStringList fieldNames(const QString &header)
+{
+    QStringList names = chopCr(header).split(QLatin1Char(','));
+    for (QString &name : names)
+        name = name.trimmed();
+    return names;
+}
+
+} // namespace
+
+// ---- sync text ---------------------------------------------------------------
+
+QMap<QString, QVariant> VeSqlUtil::data(const QString &line, const QStringList &fields)
+{
+    QMap<QString, QVariant> record;
+    const QString text = chopCr(line);
+    if (text.isEmpty())
+        return record; // the empty part after a section's last newline
+    const QStringList values = text.split(QLatin1Char(','));
+    if (values.size() != fields.size()) {
+        qWarning("VeSqlUtil::data(): data or fields error");
+        return record;
+    }
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString name = chopCr(fields.at(i)).trimmed();
+        record.insert(name,
+                      name == QLatin1String("memo") ? decodeMemo(values.at(i)) : values.at(i));
+    }
+    return record;
+}
+
+bool VeSqlUtil::isWellFormedSection(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return false;
+    const int count = fieldNames(lines.first()).size();
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString line = chopCr(lines.at(i));
+        if (line.isEmpty() && i == lines.size() - 1)
+            break;
+        if (line.count(QLatin1Char(',')) + 1 != count)
+            return false;
+    }
+    return true;
+}
+
+QString VeSqlUtil::decodeMemo(const QString &memo)
+{
+    if (!memo.contains(QLatin1Char('&')))
+        return memo;
+    QString text = memo;
+    text.replace(QLatin1String("&dot;"), QLatin1String(","));
+    text.replace(QLatin1String("&ln;"), QLatin1String("\n"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
+{
+    if (lines.size() < 2)
+        return 0;
+    const QStringList names = fieldNames(lines.first());
+    QStringList columns;
+    int idIndex = -1;
+    int memoIndex = -1;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
+            // The local id is ours; the server's value is not used.
+            idIndex = i;
+            continue;
+        }
+        const QString column = columnName(table, names.at(i));
+        if (column.isEmpty()) {
+            qWarning("VeSqlUtil::insertRow %s has no column %s", qPrintable(table),
+                     qPrintable(names.at(i)));
+            return -1;
+        }
+        if (column == QLatin1String("memo"))
+            memoIndex = i;
+        columns << column;
+    }
+    if (!isWellFormedSection(lines)) {
+        qWarning("VeSqlUtil::insertRow %s: data or fields error", qPrintable(table));
+        return -1;
+    }
+    int rows = lines.size() - 1;
+    if (chopCr(lines.last()).isEmpty())
+        --rows;
+    if (rows <= 0)
+        return 0;
+
+    QStringList quotedColumns{QStringLiteral("id")};
+    for (const QString &column : qAsConst(columns))
+        quotedColumns << quoted(column);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoted(table), quotedColumns.join(QLatin1Char(',')),
+                                 QStringLiteral("?,").repeated(columns.size()) + QLatin1Char('?'));
+
+    // A first sync brings every row of a user at once: the statement runs on
+    // the connection's own SQLite handle, and the values are bound straight
+    // from each line's bytes.
+    sqlite3 *handle = sqliteHandle(VeDatabase::database());
+    if (!handle) {
+        qWarning("VeSqlUtil::insertRow \"%s\",no open database", qPrintable(sql));
+        return -1;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) !=
+        SQLITE_OK) {
+        qWarning("VeSqlUtil::insertRow \"%s\",%s", qPrintable(sql), sqlite3_errmsg(handle));
+        sqlite3_finalize(statement);
+        return -1;
+    }
+
+    const int firstId = reserveIds(table, rows);
+    int written = 0;
+    int failed = 0;
+    QByteArray lastError;
+    QByteArray memo;
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray bytes = chopCr(lines.at(i + 1)).toUtf8();
+        const char *cursor = bytes.constData();
+        const char *const end = cursor + bytes.size();
+        sqlite3_bind_int(statement, 1, firstId + i);
+        int field = 0;
+        int position = 2;
+        for (;;) {
+            const char *start = cursor;
+            while (cursor < end && *cursor != ',')
+                ++cursor;
+            const int length = int(cursor - start);
+            if (field == memoIndex && memchr(start, '&', size_t(length))) {
+                memo = decodeMemoBytes(QByteArray(start, length));
+                sqlite3_bind_text(statement, position++, memo.constData(), memo.size(),
+                                  SQLITE_TRANSIENT);
+            } else if (field != idIndex) {
+                sqlite3_bind_text(statement, position++, start, length, SQLITE_STATIC);
+            }
+            ++field;
+            if (cursor >= end)
+                break;
+            ++cursor;
+        }
+        if (sqlite3_step(statement) == SQLITE_DONE) {
+            ++written;
+        } else {
+            ++failed;
+            lastError = sqlite3_errmsg(handle);
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    if (failed) {
+        qWarning("VeSqlUtil::insertRow %s: %d rows failed: %s", qPrintable(table), failed,
+                 lastError.constData());
+        return written ? -written : -1;
+    }
+    return written;
+}
+
+// ---- upload ------------------------------------------------------------------
+
+QByteArray VeSqlUtil::dataForSync(const QString &statement, const QVariantList &values)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.setForwardOnly(true);
+    bool ok = query.prepare(statement);
+    if (ok) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok) {
+        qWarning("VeSqlUtil::dataForSync %s", qPrintable(query.lastError().text()));
+        return QByteArray();
+    }
+    QByteArray json;
+    QStringList names;
+    QVector<int> order;
+    while (query.next()) {
+        if (names.isEmpty()) {
+            const QSqlRecord record = query.record();
+            QMap<QString, int> sorted;
+            for (int i = 0; i < record.count(); ++i)
+                sorted.insert(record.fieldName(i), i);
+            names = sorted.keys();
+            order = sorted.values().toVector();
+        }
+        json += json.isEmpty() ? '[' : ',';
+        json += '{';
+        for (int i = 0; i < names.size(); ++i) {
+            if (i)
+                json += ',';
+            json += jsonString(names.at(i));
+            json += ':';
+            json += jsonValue(query.value(order.at(i)));
+        }
+        json += '}';
+    }
+    if (!json.isEmpty())
+        json += ']';
+    return json;
+}

@@ -1,0 +1,466 @@
+#include "vesyncserver.h"
+
+#include "veclock.h"
+#include "vesyncedition.h"
+#include "vesyncroutes.h"
+#include "vesyncstate.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Fault
+{
+    int status = 0;
+    bool drop = false;
+    int stallAfter = -1;
+    QString redirect;
+    QString user;
+    QString password;
+    bool wrongMd5 = false;
+};
+
+QList<QPair<QString, QString>> parseForm(const QByteArray &text)
+{
+    QList<QPair<QString, QString>> fields;
+    for (const QByteArray &pair : text.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const int eq = pair.indexOf('=');
+        QByteArray key = eq < 0 ? pair : pair.left(eq);
+        QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        key.replace('+', ' ');
+        value.replace('+', ' ');
+        fields.append({QUrl::fromPercentEncoding(key), QUrl::fromPercentEncoding(value)});
+    }
+    return fields;
+}
+
+} // namespace
+
+struct VeSyncServer::Private
+{
+    Options options;
+    VeSyncEdition edition;
+    VeSyncState state;
+    std::unique_ptr<VeSyncRoutes> routes;
+    std::unique_ptr<httplib::Server> http;
+    std::thread thread;
+    quint16 port = 0;
+
+    mutable std::mutex stateMutex; // one request at a time touches the state
+    mutable std::mutex logMutex;
+    QList<VeSyncRequest> log;
+    QFile logFile;
+
+    mutable std::mutex faultMutex;
+    QHash<QString, Fault> faults;
+    std::condition_variable stallWake;
+    std::atomic<bool> stopping{false};
+    quint64 stallGeneration = 0;
+
+    Fault faultFor(const QString &path) const
+    {
+        std::lock_guard<std::mutex> lock(faultMutex);
+        Fault f = faults.value(QString());
+        if (faults.contains(path)) {
+            const Fault &p = faults[path];
+            if (p.status)
+                f.status = p.status;
+            f.drop |= p.drop;
+            if (p.stallAfter >= 0)
+                f.stallAfter = p.stallAfter;
+            if (!p.redirect.isEmpty())
+                f.redirect = p.redirect;
+            if (!p.user.isEmpty()) {
+                f.user = p.user;
+                f.password = p.password;
+            }
+            f.wrongMd5 |= p.wrongMd5;
+        }
+        return f;
+    }
+
+    Fault &fault(const QString &path) { return faults[path]; }
+
+    void record(const VeSyncRequest &request)
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.append(request);
+        if (logFile.isOpen()) {
+            // Form fields are left out of the file: they hold passwords.
+            logFile.write(QStringLiteral("%1 %2 %3 %4\n")
+                              .arg(VeClock::currentDateTimeUtc().toString(Qt::ISODate),
+                                   QString::fromLatin1(request.method), request.path)
+                              .arg(request.status)
+                              .toUtf8());
+            logFile.flush();
+        }
+    }
+
+    void serve(const httplib::Request &req, httplib::Response &res);
+};
+
+void VeSyncServer::Private::serve(const httplib::Request &req, httplib::Response &res)
+{
+    VeSyncRequest request;
+    request.method = QByteArray::fromStdString(req.method);
+    request.target = QByteArray::fromStdString(req.target);
+    request.body = QByteArray::fromStdString(req.body);
+    for (const auto &h : req.headers)
+        request.headers.append(
+            {QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
+    // The client may put a slash between its server address and a path that
+    // begins with one: "//books/voices/..." is the same file.
+    QString path = QString::fromStdString(req.path);
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    static const QString mark = QStringLiteral("/init_mode:1");
+    if (path.endsWith(mark)) {
+        request.initMode = true;
+        path.chop(mark.size());
+    }
+    request.path = path;
+    const int query = request.target.indexOf('?');
+    if (query >= 0)
+        request.fields = parseForm(request.target.mid(query + 1));
+    if (request.method == "POST")
+        request.fields += parseForm(request.body);
+
+    const Fault f = faultFor(path);
+    VeSyncReply reply;
+    bool answered = false;
+    if (!f.user.isEmpty()) {
+        const QByteArray expected =
+            "Basic " + (f.user + QLatin1Char(':') + f.password).toUtf8().toBase64();
+        if (request.header("Authorization") != expected) {
+            reply.status = 401;
+            reply.contentType = "text/plain";
+            reply.headers.append(
+                qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"velmora\"")));
+            answered = true;
+        }
+    }
+    if (!answered && f.status) {
+        reply.status = f.status;
+        reply.contentType = "text/plain";
+        answered = true;
+    }
+    if (!answered && !f.redirect.isEmpty()) {
+        reply.status = 302;
+        reply.contentType = "text/plain";
+        const QString target =
+            f.redirect.startsWith(QLatin1String("http"))
+                ? f.redirect
+                : QStringLiteral("http://%1:%2/%3")
+                      .arg(options.host)
+                      .arg(port)
+                      .arg(f.redirect.startsWith(QLatin1Char('/')) ? f.redirect.mid(1)
+                                                                   : f.redirect);
+        reply.headers.append({"Location", target.toUtf8()});
+        answered = true;
+    }
+    if (!answered) {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        reply = routes->handle(request);
+        if (f.wrongMd5 && path.endsWith(QLatin1String(".md5")) && reply.status == 200)
+            reply.body += '0';
+    }
+
+    request.status = (f.drop && !answered) ? 0 : reply.status;
+    record(request);
+
+    res.status = reply.status;
+    for (const auto &h : reply.headers)
+        res.set_header(h.first.toStdString(), h.second.toStdString());
+    const std::string type = reply.contentType.toStdString();
+    if (f.drop && !answered) {
+        // Headers promise a body that never comes: the client sees the
+        // connection end in the middle of the reply.
+        const size_t length = size_t(qMax(1, reply.body.size()));
+        res.set_content_provider(length, type,
+                                 [](size_t, size_t, httplib::DataSink &) { return false; });
+        return;
+    }
+    if (f.stallAfter >= 0 && !answered) {
+        const auto body = std::make_shared<std::string>(reply.body.toStdString());
+        const size_t first = qMin(size_t(f.stallAfter), body->size());
+        quint64 generation;
+        {
+            std::lock_guard<std::mutex> lock(faultMutex);
+            generation = stallGeneration;
+        }
+        res.set_content_provider(
+            qMax<size_t>(body->size(), 1), type,
+            [this, body, first, generation](size_t offset, size_t, httplib::DataSink &sink) {
+                if (offset < first) {
+                    sink.write(body->data() + offset, first - offset);
+                    return true;
+                }
+                std::unique_lock<std::mutex> lock(faultMutex);
+                while (!stopping && stallGeneration == generation && sink.is_writable())
+                    stallWake.wait_for(lock, std::chrono::milliseconds(100));
+                if (stopping || !sink.is_writable())
+                    return false;
+                lock.unlock();
+                if (offset < body->size())
+                    sink.write(body->data() + offset, body->size() - offset);
+                else
+                    sink.write(" ", 1);
+                return true;
+            });
+        return;
+    }
+    res.set_content(reply.body.toStdString(), type);
+}
+
+QString VeSyncServer::sampleEditionDir()
+{
+    return QStringLiteral(VELMORA_SOURCE_DIR "/resources/editions/sample");
+}
+
+VeSyncServer::VeSyncServer() : VeSyncServer(Options()) {}
+
+VeSyncServer::VeSyncServer(const Options &options) : d(new Private)
+{
+    d->options = options;
+}
+
+VeSyncServer::~VeSyncServer()
+{
+    stop();
+}
+
+bool VeSyncServer::start(QString *error)
+{
+    if (d->http)
+        return true;
+    auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    QString why;
+    d->edition = VeSyncEdition();
+    if (!d->edition.load(d->options.editionDir, &why))
+        return fail(why);
+    if (!d->state.open(d->options.statePath.isEmpty() ? QStringLiteral(":memory:")
+                                                      : d->options.statePath,
+                       &why))
+        return fail(why);
+    d->routes.reset(new VeSyncRoutes(d->state, d->edition));
+    if (!d->routes->ensureAccounts(&why))
+        return fail(QStringLiteral("cannot create the demo accounts: %1").arg(why));
+    if (!d->options.logPath.isEmpty()) {
+        d->logFile.setFileName(d->options.logPath);
+        if (!d->logFile.open(QIODevice::WriteOnly | QIODevice::Append))
+            return fail(QStringLiteral("cannot write %1").arg(d->options.logPath));
+    }
+
+    d->stopping = false;
+    d->http.reset(new httplib::Server);
+    d->http->set_keep_alive_timeout(d->options.keepAliveSeconds);
+    d->http->set_read_timeout(5, 0);
+    d->http->set_payload_max_length(64 * 1024 * 1024);
+    auto handler = [this](const httplib::Request &req, httplib::Response &res) {
+        d->serve(req, res);
+    };
+    d->http->Get(".*", handler);
+    d->http->Post(".*", handler);
+    const std::string host = d->options.host.toStdString();
+    if (d->options.port == 0) {
+        const int port = d->http->bind_to_any_port(host);
+        d->port = port > 0 ? quint16(port) : 0;
+    } else if (d->http->bind_to_port(host, d->options.port)) {
+        d->port = d->options.port;
+    }
+    if (d->port == 0) {
+        d->http.reset();
+        return fail(
+            QStringLiteral("cannot listen on %1:%2").arg(d->options.host).arg(d->options.port));
+    }
+    // The socket listens from here on; the thread only accepts.
+    httplib::Server *http = d->http.get();
+    d->thread = std::thread([http] { http->listen_after_bind(); });
+    // stop() only reaches a server that has entered its accept loop, so wait for it.
+    for (int i = 0; i < 5000 && !http->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void VeSyncServer::stop()
+{
+    if (!d->http)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(d->faultMutex);
+        d->stopping = true;
+    }
+    d->stallWake.notify_all();
+    d->http->stop();
+    if (d->thread.joinable())
+        d->thread.join();
+    d->http.reset();
+    d->port = 0;
+    d->state.close();
+    d->logFile.close();
+}
+
+bool VeSyncServer::isRunning() const
+{
+    return d->http && d->http->is_running();
+}
+
+quint16 VeSyncServer::port() const
+{
+    return d->port;
+}
+
+QString VeSyncServer::baseUrl() const
+{
+    return QStringLiteral("http://%1:%2/").arg(d->options.host).arg(d->port);
+}
+
+const VeSyncEdition &VeSyncServer::edition() const
+{
+    return d->edition;
+}
+
+QList<VeSyncRequest> VeSyncServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(d->logMutex);
+    return d->log;
+}
+
+QList<VeSyncRequest> VeSyncServer::requests(const QString &path) const
+{
+    QList<VeSyncRequest> result;
+    for (const VeSyncRequest &r : requests()) {
+        if (r.path == path)
+            result.append(r);
+    }
+    return result;
+}
+
+void VeSyncServer::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(d->logMutex);
+    d->log.clear();
+}
+
+void VeSyncServer::setStatusFault(const QString &path, int status)
+{
+    std::lock_guard<std::mutex> lock(d->faultMutex);
+    d->fault(path).status = status;
+}
+
+void VeSyncServer::setDropConnection(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(d->faultMutex);
+    d->fault(path).drop = true;
+}
+
+void VeSyncServer::setStallBody(const QString &path, int bytesFirst)
+{
+    std::lock_guard<std::mutex> lock(d->faultMutex);
+    d->fault(path).stallAfter = qMax(0, bytesFirst);
+}
+
+void VeSyncServer::releaseStalls()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->faultMutex);
+        ++d->stallGeneration;
+        for (Fault &f : d->faults)
+            f.stallAfter = -1;
+    }
+    d->stallWake.notify_all();
+}
+
+void VeSyncServer::setRedirect(const QString &path, const QString &target)
+{
+    std::lock_guard<std::mutex> lock(d->faultMutex);
+    d->fault(path).redirect = target;
+}
+
+void VeSyncServer::setBasicAuth(const QString &path, const QString &user, const QString &password)
+{
+    std::lock_guard<std::mutex> lock(d->faultMutex);
+    d->fault(path).user = user;
+    d->fault(path).password = password;
+}
+
+void VeSyncServer::setWrongMd5(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(d->faultMutex);
+    d->fault(path).wrongMd5 = true;
+}
+
+void VeSyncServer::clearFault(const QString &path)
+{
+    {
+        std::lock_guard<std::mutex> lock(d->faultMutex);
+        d->faults.remove(path);
+        ++d->stallGeneration;
+    }
+    d->stallWake.notify_all();
+}
+
+void VeSyncServer::clearFaults()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->faultMutex);
+        d->faults.clear();
+        ++d->stallGeneration;
+    }
+    d->stallWake.notify_all();
+}
+
+void VeSyncServer::expireSessions()
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    d->state.expireAllSessions();
+}
+
+void VeSyncServer::setCheckCodeRequired(bool required)
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    if (d->routes)
+        d->routes->setCheckCodeRequired(required);
+}
+
+QString VeSyncServer::lastCheckCode() const
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    return d->routes ? d->routes->lastCheckCode() : QString();
+}
+
+QString VeSyncServer::addUser(const QString &email, const QString &password,
+                              const QString &username, QString *error)
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    return d->routes ? d->routes->addUser(email, password, username, error) : QString();
+}
+
+QString VeSyncServer::userIdByEmail(const QString &email) const
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    return d->state.userIdByEmail(email);
+}
+
+QList<QJsonObject> VeSyncServer::rows(const QString &kind, const QString &uid) const
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    return d->state.rows(kind, uid);
+}
