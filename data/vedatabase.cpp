@@ -469,6 +469,12 @@ void VeDatabase::setRowsWriter(const QString &table, RowsWriter writer)
     m_rowsWriters.insert(table, std::move(writer));
 }
 
+void VeDatabase::addBaseDataListener(std::function<void()> listener)
+{
+    QMutexLocker lock(&m_mutex);
+    m_baseDataListeners.append(std::move(listener));
+}
+
 bool VeDatabase::updateBaseData(const QVariant &data)
 {
     const QVariantMap tables = data.toMap();
@@ -495,7 +501,15 @@ bool VeDatabase::updateBaseData(const QVariant &data)
         writer(table, it.value().toList());
     }
     // A commit that fails has been rolled back: nothing of the data stayed.
-    return !own || commit();
+    const bool ok = !own || commit();
+    QList<std::function<void()>> listeners;
+    {
+        QMutexLocker lock(&m_mutex);
+        listeners = m_baseDataListeners;
+    }
+    for (const auto &listener : listeners)
+        listener();
+    return ok;
 }
 
 void VeDatabase::setQuestionHandler(Question handler)
