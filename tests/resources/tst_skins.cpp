@@ -1,7 +1,13 @@
+#include "uxmactitlebutton.h"
+#include "uxmainwindow.h"
 #include "uxskin.h"
 #include "uxskinitemmodel.h"
+#include "uxtitlebar.h"
+#include "uxtitlebarwidget.h"
+#include "uxwidgethelper.h"
 #include "veapplication.h"
 #include "vepref.h"
+#include "vesheet.h"
 #include "vetestmain.h"
 
 #include <QComboBox>
@@ -10,6 +16,7 @@
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +30,33 @@ void catchStyleWarnings(QtMsgType type, const QMessageLogContext &context, const
     if (s_previous)
         s_previous(type, context, msg);
 }
+// A main window as the program builds it: one page in the central widget, the
+// dialog frame, and the title bar's menu button shown.
+class SkinnedWindow : public UxMainWindow
+{
+public:
+    SkinnedWindow()
+    {
+        auto *area = new QWidget(this);
+        auto *layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new VeSheet(area);
+        page->setTitle(QStringLiteral("Page"));
+        page->backButton()->hide();
+        page->setCenterWidget(new QWidget(page));
+        layout->addWidget(page);
+        setCentralWidget(area);
+        initDlgFrame();
+        setTitleShowMenu(true);
+        widgetFrame()->resize(528, 400);
+    }
+    VeSheet *page = nullptr;
+};
+
+int lightness(const QImage &image, const QPoint &at)
+{
+    return image.pixelColor(at).lightness();
+}
 } // namespace
 
 // The skins installed beside the program: they load, every picture the
@@ -34,6 +68,13 @@ class TestSkins : public QObject
 private:
     VePref *m_pref = nullptr;
     QString m_root;
+
+    static void skinFolders()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("default") << "default";
+        QTest::newRow("blue") << "blue";
+    }
 
     UxSkin *skinNamed(const QString &folder)
     {
@@ -174,6 +215,26 @@ private slots:
         UxSkinItemModel::instance()->setCurrentSkin(skinNamed("default"));
         QVERIFY(blueSheet != qApp->styleSheet());
         QVERIFY(blueSheet.contains(m_root + "/blue/title_close.png"));
+    }
+
+    void titleBar_data() { skinFolders(); }
+    void titleBar()
+    {
+        QFETCH(QString, folder);
+        QVERIFY(UxSkinItemModel::instance()->setCurrentSkin(skinNamed(folder)));
+        SkinnedWindow window;
+        window.show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(window.widgetFrame()));
+        UxTitleBar *bar = window.widgetHelper()->titleBarWidget()->titleBar();
+
+        // Each title button is just its picture, centred in the bar's height.
+        UxMacTitleButton *group = bar->macTitleButton();
+        for (QToolButton *button : {group->closeButton(), group->minButton(), group->maxButton()}) {
+            QCOMPARE(button->height(), 14);
+            const int middle = button->mapTo(bar, QPoint(0, 7)).y();
+            QVERIFY2(qAbs(2 * middle - bar->height()) <= 2,
+                     qPrintable(QStringLiteral("%1 in %2").arg(middle).arg(bar->height())));
+        }
     }
 
     void messageBoxIcons_data()
