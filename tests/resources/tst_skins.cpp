@@ -180,7 +180,8 @@ private slots:
                                 "rank_known_c.png",
                                 "rank_ignore_c.png",
                                 "title_close.png",
-                                "title_min_i.png"};
+                                "title_min_i.png",
+                                "title_menu.png"};
         for (const char *folder : {"default", "blue"}) {
             for (const QString &n : names)
                 QTest::newRow(qPrintable(QString::fromLatin1(folder) + ":" + n)) << folder << n;
@@ -235,6 +236,24 @@ private slots:
             QVERIFY2(qAbs(2 * middle - bar->height()) <= 2,
                      qPrintable(QStringLiteral("%1 in %2").arg(middle).arg(bar->height())));
         }
+
+        // The menu button shows its picture on the bar's own background, not a
+        // blank button face.
+        QToolButton *menu = bar->menuButton();
+        QVERIFY(menu->isVisible());
+        QVERIFY(menu->height() <= bar->height());
+        const QImage shot = bar->grab().toImage();
+        const QRect area = menu->geometry();
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink += lightness(shot, QPoint(x, y)) < 110 ? 1 : 0;
+        }
+        QVERIFY2(ink >= 30, qPrintable(QString::number(ink)));
+        const QColor face = shot.pixelColor(area.left() + 2, area.top() + 2);
+        const QColor beside = shot.pixelColor(area.left() - 4, area.top() + 2);
+        QVERIFY2(qAbs(face.lightness() - beside.lightness()) <= 8,
+                 qPrintable(face.name() + " " + beside.name()));
     }
 
     void messageBoxIcons_data()
