@@ -256,6 +256,37 @@ private slots:
                  qPrintable(face.name() + " " + beside.name()));
     }
 
+    void dialogFrameKeepsThePageInView_data() { skinFolders(); }
+    void dialogFrameKeepsThePageInView()
+    {
+        QFETCH(QString, folder);
+        QVERIFY(UxSkinItemModel::instance()->setCurrentSkin(skinNamed(folder)));
+        SkinnedWindow window;
+        window.show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(window.widgetFrame()));
+        QWidget *central = window.centralWidget();
+        const QFrame *topBar = window.page->findChild<QFrame *>(QStringLiteral("topbar"));
+        QVERIFY(topBar);
+        const QPoint onTopBar(central->width() * 3 / 4,
+                              topBar->mapTo(central, topBar->rect().center()).y());
+        const QPoint onPage(central->width() * 3 / 4, central->height() / 2);
+        const QImage before = central->grab().toImage();
+        QVERIFY(before.pixelColor(onTopBar) != before.pixelColor(onPage));
+
+        window.dlgFrame()->show();
+        window.dlgFrame()->raise();
+        window.updateDlgFrame();
+        QCOMPARE(window.dlgFrame()->geometry().adjusted(1, 0, -1, 0), central->rect());
+        const QImage after = central->grab().toImage();
+
+        // The page shows through, darker: its top bar still stands apart from
+        // its body, and both are dimmed.
+        QVERIFY(after.pixelColor(onTopBar) != after.pixelColor(onPage));
+        QVERIFY(lightness(after, onPage) < lightness(before, onPage));
+        QVERIFY(lightness(after, onTopBar) < lightness(before, onTopBar));
+        QVERIFY(lightness(after, onPage) > 100);
+    }
+
     void messageBoxIcons_data()
     {
         QTest::addColumn<QString>("name");
