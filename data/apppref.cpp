@@ -4,6 +4,7 @@
 #include "veclock.h"
 #include "vedatabase.h"
 #include "verandom.h"
+#include "veusercurrentbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -245,6 +246,7 @@ void AppPref::setCurrentBookId(const QString &bookId)
         user = m_userId;
     }
     setValue(bookKey(user), bookId);
+    VeUserCurrentBook::instance()->setCurrentBook(user, bookId);
     emit currentBookChanged();
 }
 

@@ -133,6 +133,10 @@ CREATE TABLE mems (
 CREATE INDEX mems_uid_nrt ON mems (uid, nrt);
 CREATE INDEX mems_uid_kbid_level ON mems (uid, kbid, level);
 CREATE INDEX mems_uid_sync ON mems (uid, sync);
+-- The two review orders of due items: a page of 100 walks the index instead
+-- of sorting every due row of the user.
+CREATE INDEX mems_uid_review_recent ON mems (uid, ts DESC, df, level DESC);
+CREATE INDEX mems_uid_review_hard ON mems (uid, df DESC, level, ts);
 
 CREATE TABLE last_sync (
     id INTEGER PRIMARY KEY,

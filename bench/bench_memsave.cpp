@@ -1,0 +1,380 @@
+// Saving a study page of 100 results (50 reviews of existing memory rows and
+// 50 first answers) into a database of 100,000 krecords and 50,000 memory rows,
+// beside the same statements issued through plain sqlite3 in this process.
+
+#include "apppref.h"
+#include "vedatabase.h"
+#include "vekbases.h"
+#include "vemem.h"
+#include "vememsave.h"
+#include "vememstat.h"
+
+#include "veclock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+const QString kUser = QStringLiteral("u1");
+const QString kKbase = QStringLiteral("kb0000000000000000000001");
+const QString kBook = QStringLiteral("bk0000000000000000000001");
+constexpr int kKrecords = 100000;
+constexpr int kMems = 50000;
+constexpr int kPage = 100;
+constexpr uint kNow = 1700000000u;
+
+QString dbPath;
+
+QString krid(int i)
+{
+    return QStringLiteral("%1").arg(i, 24, 16, QLatin1Char('0'));
+}
+
+bool fill()
+{
+    QSqlDatabase db = VeDatabase::database();
+    QSqlQuery q(db);
+    db.transaction();
+    q.exec(QStringLiteral("INSERT INTO kbases (id, _id, name, type, pronounced, settings) VALUES "
+                          "(1, '%1', 'Words', 1, 1, "
+                          "'{\"review_schemes\":[[0,300,1800,3600,28800,43200,86400,172800,"
+                          "345600,604800,1209600,2419200,4838400,9676800,19353600]]}')")
+               .arg(kKbase));
+    q.exec(QStringLiteral("INSERT INTO books (id, _id, kbid, name) VALUES (1, '%1', '%2', 'B')")
+               .arg(kBook, kKbase));
+    q.prepare(QStringLiteral("INSERT INTO krecords (id, _id, ref_id, bkid, kbid, ord, question) "
+                             "VALUES (?, ?, ?, ?, ?, ?, 'q')"));
+    for (int i = 0; i < kKrecords; ++i) {
+        q.addBindValue(i + 1);
+        q.addBindValue(krid(i));
+        q.addBindValue(krid(i));
+        q.addBindValue(kBook);
+        q.addBindValue(kKbase);
+        q.addBindValue(i);
+        if (!q.exec())
+            return false;
+    }
+    q.prepare(QStringLiteral("INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, krid0, df, "
+                             "krid1, nrt, sync) VALUES (?, ?, ?, ?, ?, ?, 3, ?, 1, ?, ?, 1)"));
+    for (int i = 0; i < kMems; ++i) {
+        q.addBindValue(i + 1);
+        q.addBindValue(krid(i));
+        q.addBindValue(kNow - 100000);
+        q.addBindValue(kUser);
+        q.addBindValue(krid(i));
+        q.addBindValue(kKbase);
+        q.addBindValue(krid(i));
+        q.addBindValue(krid(i));
+        q.addBindValue(kNow - 1000);
+        if (!q.exec())
+            return false;
+    }
+    // A year of history in the period tables.
+    for (const QString &table : VeMemStat::tableNames()) {
+        const bool perKbase = table.contains(QLatin1String("kbase"));
+        const int rows = table.startsWith(QLatin1String("hourly"))    ? 8760
+                         : table.startsWith(QLatin1String("daily"))   ? 365
+                         : table.startsWith(QLatin1String("weekly"))  ? 52
+                         : table.startsWith(QLatin1String("monthly")) ? 12
+                                                                      : 1;
+        const int step = table.startsWith(QLatin1String("hourly")) ? 3600 : 86400;
+        q.prepare(QStringLiteral("INSERT INTO %1 (_id, uid, ts0, time, sync%2) VALUES "
+                                 "(?, ?, ?, 10, 1%3)")
+                      .arg(table, perKbase ? ", kbid" : "", perKbase ? ", ?" : ""));
+        for (int r = 0; r < rows; ++r) {
+            q.addBindValue(krid(r));
+            q.addBindValue(kUser);
+            q.addBindValue(kNow - 400 * 86400 + r * step);
+            if (perKbase)
+                q.addBindValue(kKbase);
+            if (!q.exec())
+                return false;
+        }
+    }
+    return db.commit();
+}
+
+// Each page takes rows nobody has touched: reviews from `reviewBase`, first
+// answers from `newBase`, advancing by 50 a page.
+struct Cursor
+{
+    int review;
+    int fresh;
+};
+
+void pageOf(Cursor &cursor, uint learnTime, std::vector<VeKrecord> &krecords,
+            std::vector<MEMORIZE_ITEM> &items)
+{
+    krecords.clear();
+    items.clear();
+    for (int i = 0; i < kPage; ++i) {
+        const int n = i % 2 ? cursor.review++ : cursor.fresh++;
+        VeKrecord k;
+        k.id = n + 1;
+        k._id = k.ref_id = krid(n);
+        k.bkid = kBook;
+        k.kbid = kKbase;
+        krecords.push_back(k);
+        MEMORIZE_ITEM item;
+        item.prevLevel = i % 2 ? 3 : 0;
+        item.newLevel = i % 2 ? 4 : 1;
+        item.failCount = i % 7 == 0 ? 1 : 0;
+        item.seconds = 6;
+        item.kbid = kKbase;
+        item.learnTime = learnTime;
+        items.push_back(item);
+    }
+}
+
+void BM_VeMemSavePage(benchmark::State &state)
+{
+    Cursor cursor{0, kMems};
+    std::vector<VeKrecord> krecords;
+    std::vector<MEMORIZE_ITEM> items;
+    uint t = kNow;
+    for (auto _ : state) {
+        pageOf(cursor, ++t, krecords, items);
+        const auto start = std::chrono::steady_clock::now();
+        VeMem::instance()->saveMems(krecords, items);
+        VeMemSave::instance()->wait();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+// The same statements through plain sqlite3: per result the memory lookup and
+// write, the sub-krecord lookup, and a lookup and write in each of the ten
+// statistics tables, all in one transaction.
+struct Plain
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *memLookup = nullptr, *memUpdate = nullptr, *memInsert = nullptr,
+                 *subLookup = nullptr;
+    sqlite3_stmt *statLookup[10] = {}, *statUpdate[10] = {}, *statInsert[10] = {};
+    bool perKbase[10] = {};
+    bool allTime[10] = {};
+    sqlite3_int64 nextMemId = 10000000, nextStatId = 10000000;
+
+    static sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr);
+        return s;
+    }
+    static void text(sqlite3_stmt *s, int i, const QByteArray &v)
+    {
+        sqlite3_bind_text(s, i, v.constData(), v.size(), SQLITE_TRANSIENT);
+    }
+    static void run(sqlite3_stmt *s)
+    {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+    }
+
+    Plain()
+    {
+        sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        memLookup = prepare(db, "SELECT id, df, level, ts, nrt, krid1, krid2, krid3 FROM mems "
+                                "WHERE uid=? AND krid=?");
+        memUpdate = prepare(db, "UPDATE mems SET ts=?, level=?, df=?, nrt=?, sync=0, krid1=?, "
+                                "krid2=?, krid3=? WHERE id=?");
+        memInsert = prepare(db, "INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, krid0, "
+                                "df, memo, krid1, krid2, krid3, nrt, sync) VALUES "
+                                "(?, ?, ?, ?, ?, ?, ?, ?, 0, '', ?, '', '', ?, 0)");
+        subLookup = prepare(db, "SELECT sub_krid FROM krecords_krecords WHERE krid=?");
+        const QStringList tables = VeMemStat::tableNames();
+        for (int t = 0; t < 10; ++t) {
+            const QString &table = tables.at(t);
+            perKbase[t] = table.contains(QLatin1String("kbase"));
+            allTime[t] = table.startsWith(QLatin1String("all"));
+            statLookup[t] = prepare(db, QStringLiteral("SELECT id FROM %1 WHERE uid=?%2%3")
+                                            .arg(table, perKbase[t] ? " AND kbid=?" : "",
+                                                 allTime[t] ? "" : " AND ts0=?"));
+            statUpdate[t] = prepare(
+                db, QStringLiteral("UPDATE %1 SET time=time+?, score=score+?, new=new+?, "
+                                   "rvw=rvw+?, fin=fin+?, offset_time=offset_time+?, "
+                                   "offset_score=offset_score+?, offset_new=offset_new+?, "
+                                   "offset_rvw=offset_rvw+?, offset_fin=offset_fin+?, %2sync=0 "
+                                   "WHERE id=?")
+                        .arg(table, allTime[t] ? "ts=?, " : ""));
+            statInsert[t] = prepare(
+                db, QStringLiteral("INSERT INTO %1 (id, _id, uid, ts0, time, score, new, rvw, "
+                                   "fin, offset_time, offset_score, offset_new, offset_rvw, "
+                                   "offset_fin, sync%2%3) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                   "?, ?, ?, ?, 0%4%5)")
+                        .arg(table, perKbase[t] ? ", kbid" : "", allTime[t] ? ", ts" : "",
+                             perKbase[t] ? ", ?" : "", allTime[t] ? ", ?" : ""));
+        }
+    }
+    ~Plain()
+    {
+        for (sqlite3_stmt *s : {memLookup, memUpdate, memInsert, subLookup})
+            sqlite3_finalize(s);
+        for (int t = 0; t < 10; ++t) {
+            sqlite3_finalize(statLookup[t]);
+            sqlite3_finalize(statUpdate[t]);
+            sqlite3_finalize(statInsert[t]);
+        }
+        sqlite3_close(db);
+    }
+
+    void save(const VeKrecord &k, const MEMORIZE_ITEM &item)
+    {
+        const QByteArray uid = kUser.toUtf8(), key = k.ref_id.toUtf8(), id = k._id.toUtf8(),
+                         kbid = item.kbid.toUtf8();
+        text(memLookup, 1, uid);
+        text(memLookup, 2, key);
+        sqlite3_int64 rowId = 0;
+        if (sqlite3_step(memLookup) == SQLITE_ROW)
+            rowId = sqlite3_column_int64(memLookup, 0);
+        sqlite3_reset(memLookup);
+        const uint nrt = item.learnTime + 3600;
+        if (rowId) {
+            sqlite3_bind_int64(memUpdate, 1, item.learnTime);
+            sqlite3_bind_int(memUpdate, 2, item.newLevel);
+            sqlite3_bind_int(memUpdate, 3, 1);
+            sqlite3_bind_int64(memUpdate, 4, nrt);
+            text(memUpdate, 5, id);
+            text(memUpdate, 6, QByteArray());
+            text(memUpdate, 7, QByteArray());
+            sqlite3_bind_int64(memUpdate, 8, rowId);
+            run(memUpdate);
+        } else {
+            sqlite3_bind_int64(memInsert, 1, ++nextMemId);
+            text(memInsert, 2, id);
+            sqlite3_bind_int64(memInsert, 3, item.learnTime);
+            text(memInsert, 4, uid);
+            text(memInsert, 5, key);
+            text(memInsert, 6, kbid);
+            sqlite3_bind_int(memInsert, 7, item.newLevel);
+            text(memInsert, 8, id);
+            text(memInsert, 9, id);
+            sqlite3_bind_int64(memInsert, 10, nrt);
+            run(memInsert);
+        }
+        for (int t = 0; t < 10; ++t) {
+            const auto period = VeMemStat::STAT_PERIOD(t / 2);
+            const uint ts0 = VeMemStat::createdTimeFromTs(period, item.learnTime);
+            int b = 1;
+            text(statLookup[t], b++, uid);
+            if (perKbase[t])
+                text(statLookup[t], b++, kbid);
+            if (!allTime[t])
+                sqlite3_bind_int64(statLookup[t], b++, ts0);
+            sqlite3_int64 statId = 0;
+            if (sqlite3_step(statLookup[t]) == SQLITE_ROW)
+                statId = sqlite3_column_int64(statLookup[t], 0);
+            sqlite3_reset(statLookup[t]);
+            sqlite3_stmt *w = statId ? statUpdate[t] : statInsert[t];
+            b = 1;
+            if (!statId) {
+                sqlite3_bind_int64(w, b++, ++nextStatId);
+                text(w, b++, id);
+                text(w, b++, uid);
+                sqlite3_bind_int64(w, b++, ts0);
+            }
+            for (int twice = 0; twice < 2; ++twice) {
+                sqlite3_bind_int(w, b++, item.seconds);
+                sqlite3_bind_int(w, b++, item.seconds + 5);
+                sqlite3_bind_int(w, b++, 0);
+                sqlite3_bind_int(w, b++, 1);
+                sqlite3_bind_int(w, b++, 0);
+            }
+            if (!statId && perKbase[t])
+                text(w, b++, kbid);
+            if (allTime[t])
+                sqlite3_bind_int64(w, b++, kNow);
+            if (statId)
+                sqlite3_bind_int64(w, b++, statId);
+            run(w);
+        }
+        text(subLookup, 1, id);
+        run(subLookup);
+    }
+};
+
+void BM_PlainSqlitePage(benchmark::State &state)
+{
+    Plain plain;
+    Cursor cursor{kMems / 2, kMems + (kKrecords - kMems) / 2};
+    std::vector<VeKrecord> krecords;
+    std::vector<MEMORIZE_ITEM> items;
+    uint t = kNow;
+    for (auto _ : state) {
+        pageOf(cursor, ++t, krecords, items);
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
+        for (size_t i = 0; i < krecords.size(); ++i)
+            plain.save(krecords[i], items[i]);
+        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+// 5 repetitions of 50 pages each stay inside the 25,000 untouched rows of
+// every range.
+BENCHMARK(BM_VeMemSavePage)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlitePage)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
+    dbPath = dir.path() + QStringLiteral("/bench.vdb");
+    {
+        QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/resources/createdb.sql"));
+        if (!schema.open(QIODevice::ReadOnly))
+            return 1;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench-build");
+        db.setDatabaseName(dbPath);
+        if (!db.open() || !VeDatabase::runSchema(db, QString::fromLatin1(schema.readAll())))
+            return 1;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-build"));
+    AppPref::instance()->setUserId(kUser);
+    if (!VeDatabase::instance()->openFile(dbPath) || !fill())
+        return 1;
+    VeKbases::instance()->reset();
+    {
+        // Both runs start from a warm page cache.
+        QSqlQuery warm(VeDatabase::database());
+        for (const QString &table : VeMemStat::tableNames() + QStringList{"mems", "krecords"})
+            warm.exec(QStringLiteral("SELECT * FROM %1").arg(table)), [&] {
+                while (warm.next()) {
+                }
+            }();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    VeMemSave::instance()->wait();
+    return 0;
+}

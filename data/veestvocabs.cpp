@@ -1,0 +1,59 @@
+#include "veestvocabs.h"
+
+#include "apppref.h"
+#include "vedatabase.h"
+#include "vesqlutil.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// A null string would bind as NULL where the schema keeps ''.
+QString nonNull(const QString &text)
+{
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+} // namespace
+
+VeEstvocabs *VeEstvocabs::instance()
+{
+    static VeEstvocabs estvocabs;
+    return &estvocabs;
+}
+
+int VeEstvocabs::saveHistory(const QString &kbid, int finish, int quantity, unsigned elapsed)
+{
+    const QString sql = QStringLiteral("INSERT INTO estvocabs (id, uid, kbid, finish, quantity,"
+                                       " elapsed, sync, ts) VALUES (?, ?, ?, ?, ?, ?, 0, ?)");
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(sql);
+    query.addBindValue(VeSqlUtil::lastId(QStringLiteral("estvocabs")));
+    query.addBindValue(nonNull(AppPref::instance()->userId()));
+    query.addBindValue(nonNull(kbid));
+    query.addBindValue(finish);
+    query.addBindValue(quantity);
+    query.addBindValue(qlonglong(elapsed));
+    query.addBindValue(VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch());
+    if (!query.exec()) {
+        qWarning().noquote() << "VeEstvocabs::saveHistory " << QStringLiteral("\"%1\"").arg(sql)
+                             << query.lastError().text();
+        return -2;
+    }
+    return 0;
+}
+
+void VeEstvocabs::removeLocal()
+{
+    m_sent.removeSent(QStringLiteral("estvocabs"), QStringLiteral("uid = ? AND sync = 0"),
+                      {nonNull(AppPref::instance()->userId())});
+}
+
+QByteArray VeEstvocabs::dataForSync(const QString &uid)
+{
+    return m_sent.collect(
+        QStringLiteral("SELECT * FROM estvocabs WHERE uid = ? AND IFNULL(sync, 0) <> 1"),
+        {nonNull(uid)});
+}

@@ -1,0 +1,133 @@
+#include "vekrecordsenv.h"
+
+#include "apppref.h"
+#include "vebooks.h"
+#include "vedatabase.h"
+#include "vekbases.h"
+#include "velog.h"
+#include "vesqlutil.h"
+#include "veusers.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace VeKrecordsEnv {
+
+QSqlDatabase db()
+{
+    return VeDatabase::database();
+}
+
+QString userId()
+{
+    return AppPref::instance()->userId();
+}
+
+void verboseLog(const QString &text)
+{
+    veVerboseLog(text);
+}
+
+int kbaseKind(const QString &kbid)
+{
+    return VeKbases::instance()->kbaseTypeById(kbid);
+}
+
+int kbasePronounced(const QString &kbid)
+{
+    return VeKbases::instance()->kbaseById(kbid).pronounced;
+}
+
+QString kbaseLangCode(const QString &kbid)
+{
+    return VeKbases::instance()->kbaseById(kbid).lang_code;
+}
+
+QString kbaseDictBook(const QString &kbid)
+{
+    return VeKbases::instance()->kbaseById(kbid).dict_bkid;
+}
+
+QString kbaseIdByLangCode(const QString &langCode, int pronounced)
+{
+    return VeKbases::instance()->kbaseIdByLangCode(langCode, pronounced);
+}
+
+QPair<int, int> levelRange(const QString &kbid, int scope)
+{
+    return VeKbases::instance()->levelRange(kbid, VE_RANK_SCOPE(scope));
+}
+
+int bookSize(const QString &bkid)
+{
+    const VeBook book = VeBooks::instance()->bookById(bkid);
+    return qMax(book.item_count, book.count);
+}
+
+int bookItemCount(const QString &bkid)
+{
+    return VeBooks::instance()->bookById(bkid).itemCount();
+}
+
+int studyOrder(const QString &uid)
+{
+    return VeUsers::instance()->studyOrder(uid);
+}
+
+QString reviewLevelConditions()
+{
+    // Same text as the memory model's due condition; kept here until that
+    // class is in, so the krecord queries do not wait for it.
+    return QStringLiteral("Mem.level >= 0 and Mem.level < %1 and Mem.nrt <= %2")
+        .arg(15)
+        .arg(quint32(VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch()));
+}
+
+std::vector<QString> estvocabBookIds(const QString &kbid)
+{
+    // Until the evaluation-book table class is in: the same four columns.
+    std::vector<QString> ids;
+    QSqlQuery query(db());
+    query.setForwardOnly(true);
+    const QString sql = QStringLiteral(
+        "select book1_id, book2_id, book3_id, book4_id from estvocabbooks where kbid = ?");
+    query.prepare(sql);
+    query.addBindValue(kbid);
+    if (!query.exec()) {
+        qWarning() << "VeEstvocabBooks::estvocabBookIdsByKbaseId" << query.lastError().text() << ","
+                   << sql;
+        return ids;
+    }
+    while (query.next()) {
+        for (int i = 0; i < 4; ++i)
+            ids.push_back(query.value(i).toString());
+    }
+    return ids;
+}
+
+int updateRow(const QString &table, const QMap<QString, QVariant> &record, const QString &condition,
+              const QVariantList &values)
+{
+    return VeSqlUtil::updateRow(table, record, condition, values);
+}
+
+QString fieldValue(const QVariant &value, const QString &column, const QString &table)
+{
+    return VeSqlUtil::fieldValue(value, column, table);
+}
+
+QVariant setting(const QString &key, const QVariant &defaultValue)
+{
+    return AppPref::instance()->value(key, defaultValue);
+}
+
+void onUserChanged(QObject *context, std::function<void()> slot)
+{
+    // Direct: the receiver may have been made on a thread without an event
+    // loop; the slot guards its own state.
+    QObject::connect(AppPref::instance(), &AppPref::currentUserChanged, context, std::move(slot),
+                     Qt::DirectConnection);
+}
+
+} // namespace VeKrecordsEnv

@@ -1,0 +1,385 @@
+#include "vemem.h"
+
+#include "apppref.h"
+#include "vebooks.h"
+#include "vedatabase.h"
+#include "vekbases.h"
+#include "vekrecords.h"
+#include "velog.h"
+#include "vememsave.h"
+#include "vememstat.h"
+#include "vequerycache.h"
+#include "vesqlutil.h"
+#include "vesubkrecord.h"
+
+#if __has_include("veusedbook.h")
+#include "veusedbook.h"
+#define VEMEM_HAVE_USEDBOOK 1
+#endif
+
+#include "verandom.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+void warnStatement(const char *label, const QSqlQuery &query, bool semicolon)
+{
+    if (semicolon)
+        qWarning().noquote() << label << '"' + query.lastQuery() + '"' << ";"
+                             << query.lastError().text();
+    else
+        qWarning().noquote() << label << '"' + query.lastQuery() + '"' << query.lastError().text();
+}
+
+uint nowSecs()
+{
+    return uint(VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch());
+}
+
+// Everything one study result writes (its memory row, its statistics rows and
+// its sub-krecords) is kept or dropped as a whole. A savepoint nests inside the
+// save thread's page transaction and acts as a transaction of its own when a
+// level is set by hand outside any transaction.
+class Savepoint
+{
+public:
+    explicit Savepoint(QSqlDatabase db) : m_db(db) {}
+    ~Savepoint()
+    {
+        if (m_open)
+            rollback();
+    }
+
+    bool begin()
+    {
+        m_open = exec(QStringLiteral("SAVEPOINT vemem_save"));
+        return m_open;
+    }
+    bool release()
+    {
+        if (!exec(QStringLiteral("RELEASE SAVEPOINT vemem_save")))
+            return false;
+        m_open = false;
+        return true;
+    }
+    void rollback()
+    {
+        exec(QStringLiteral("ROLLBACK TO SAVEPOINT vemem_save"));
+        exec(QStringLiteral("RELEASE SAVEPOINT vemem_save"));
+        m_open = false;
+    }
+
+private:
+    bool exec(const QString &sql)
+    {
+        QSqlQuery query = VeQueryCache::prepare(m_db, sql);
+        if (query.exec())
+            return true;
+        qWarning().noquote() << "VeMem::save" << sql << query.lastError().text();
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+struct MemRow
+{
+    int id = 0;
+    int df = 0;
+    int level = 0;
+    uint ts = 0;
+    uint nrt = 0;
+    QString krid1;
+    QString krid2;
+    QString krid3;
+};
+
+} // namespace
+
+VeMem::VeMem() = default;
+VeMem::~VeMem() = default;
+
+VeMem *VeMem::instance()
+{
+    static VeMem mem;
+    return &mem;
+}
+
+void VeMem::saveMems(const std::vector<VeKrecord> &krecords,
+                     const std::vector<MEMORIZE_ITEM> &items)
+{
+    VeMemSave::instance()->start(krecords, items);
+}
+
+int VeMem::spreadPercent()
+{
+    // One generator for the whole process, seeded once: seeding it again
+    // before every draw would give only a thousand possible spreads.
+    return VeRandom::bounded(0, 40) - 20;
+}
+
+uint VeMem::nextReviewTime(const QString &kbid, int level, uint ts, int failCount, bool repassEnded)
+{
+    if (failCount != 0) {
+        // A failed item is scheduled from now, not from its last answer.
+        const qint64 now = qint64(nowSecs());
+        if (repassEnded || level == 0)
+            return uint(now);
+        const int s = spreadPercent();
+        if (level > 6)
+            return uint(now + 86400 + 864 * s);
+        return uint(now + 7200 + 72 * s);
+    }
+    if (level < 0 || level > 14)
+        return kNeverDue;
+    const qint64 interval = VeKbases::instance()->reviewScheme(kbid, level);
+    if (interval <= 0)
+        return uint(qint64(ts) + interval);
+    const int s = spreadPercent();
+    // C++ division truncates toward zero, as the spread rule wants.
+    return uint(qint64(ts) + interval + (interval * s) / 100);
+}
+
+int VeMem::save(const VeKrecord &krecord, const MEMORIZE_ITEM &item)
+{
+    QSqlDatabase db = VeDatabase::database();
+    const QString uid = AppPref::instance()->userId();
+    const QString key = krecord.mem.krid.isEmpty() ? krecord.ref_id : krecord.mem.krid;
+
+    bool found = false;
+    MemRow row;
+    {
+        QSqlQuery lookup = VeQueryCache::prepare(
+            db, QStringLiteral("SELECT id, df, level, ts, nrt, krid1, krid2, krid3 "
+                               "FROM mems WHERE uid=? AND krid=?"));
+        lookup.addBindValue(uid);
+        lookup.addBindValue(key);
+        if (!lookup.exec()) {
+            warnStatement("VeMem::save lookup", lookup, false);
+            return SaveLookupFailed;
+        }
+        if (lookup.next()) {
+            found = true;
+            row.id = lookup.value(0).toInt();
+            row.df = lookup.value(1).toInt();
+            row.level = lookup.value(2).toInt();
+            row.ts = lookup.value(3).toUInt();
+            row.nrt = lookup.value(4).toUInt();
+            row.krid1 = lookup.value(5).toString();
+            row.krid2 = lookup.value(6).toString();
+            row.krid3 = lookup.value(7).toString();
+        }
+        lookup.finish();
+    }
+
+    if (found) {
+        // A stale result, or a right answer given before the item was due.
+        if (item.learnTime < row.ts)
+            return SaveUpdated;
+        if (item.failCount == 0 && item.reshowTime != -1 && item.learnTime < row.nrt)
+            return SaveUpdated;
+    }
+
+    Savepoint savepoint(db);
+    if (!savepoint.begin())
+        return SaveWriteFailed;
+
+    int result = SaveUpdated;
+    QSqlQuery write;
+    if (found) {
+        int df = row.df;
+        if (item.failCount > 0)
+            df += (item.failCount + 2) / 3;
+        else if (df > 1)
+            df = df == 2 ? 1 : df / 2 + 1;
+        const int scheduleLevel = item.failCount == 0 ? item.newLevel : row.level;
+        const uint nrt = nextReviewTime(krecord.kbid, scheduleLevel, item.learnTime, item.failCount,
+                                        item.repassCount == -1);
+        const int level = item.newLevel == -2 ? row.level : item.newLevel;
+        const bool rotate = !VeBooks::instance()->isDict(krecord.bkid);
+        QString sql = QStringLiteral("UPDATE mems SET ts=?, level=?, df=?, nrt=?, sync=0");
+        if (rotate)
+            sql += QLatin1String(", krid1=?, krid2=?, krid3=?");
+        sql += QLatin1String(" WHERE id=?");
+        write = VeQueryCache::prepare(db, sql);
+        write.addBindValue(item.learnTime);
+        write.addBindValue(level);
+        write.addBindValue(df);
+        write.addBindValue(nrt);
+        if (rotate) {
+            // The last three krecords studied for this memory, newest first.
+            const QString &x = krecord._id;
+            QString krid1 = row.krid1, krid2 = row.krid2, krid3 = row.krid3;
+            if (krid1.isEmpty()) {
+                krid1 = x;
+            } else if (x == krid2) {
+                krid2 = krid1;
+                krid1 = x;
+            } else if (x != krid1) {
+                krid3 = krid2;
+                krid2 = krid1;
+                krid1 = x;
+            }
+            write.addBindValue(krid1);
+            write.addBindValue(krid2);
+            write.addBindValue(krid3);
+        }
+        write.addBindValue(row.id);
+    } else {
+        const int scheduleLevel = item.failCount > 0 ? 0 : item.newLevel;
+        const uint nrt = nextReviewTime(krecord.kbid, scheduleLevel, item.learnTime, item.failCount,
+                                        item.repassCount == -1);
+        write = VeQueryCache::prepare(
+            db,
+            QStringLiteral(
+                "INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, krid0, df, memo, krid1, "
+                "krid2, krid3, nrt, sync) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, '', ?, '', '', ?, "
+                "0)"));
+        write.addBindValue(VeSqlUtil::lastId(QStringLiteral("mems")));
+        write.addBindValue(VeSqlUtil::newMongoId());
+        write.addBindValue(item.learnTime);
+        write.addBindValue(uid);
+        write.addBindValue(krecord.ref_id);
+        write.addBindValue(krecord.kbid);
+        write.addBindValue(item.newLevel == -2 ? 0 : item.newLevel);
+        write.addBindValue(krecord._id);
+        write.addBindValue(krecord._id);
+        write.addBindValue(nrt);
+        result = SaveInserted;
+    }
+    if (!write.exec()) {
+        warnStatement("VeMem::learn", write, false);
+        return SaveWriteFailed; // the savepoint rolls back
+    }
+    if (VeMemStat::instance()->saveMemstats({item}, uid) < 0)
+        return SaveWriteFailed;
+    if (updateMemOfSubKrecord(krecord, item.newLevel, item.learnTime) < 0)
+        return SaveWriteFailed;
+    if (!savepoint.release())
+        return SaveWriteFailed;
+    return result;
+}
+
+int VeMem::mark(const VeKrecord &krecord, int level, int previousLevel)
+{
+    MEMORIZE_ITEM item;
+    item.reshowTime = -1;
+    item.failCount = 0;
+    item.repassCount = 0;
+    item.seconds = 0;
+    item.prevLevel = previousLevel;
+    item.newLevel = level;
+    item.kbid = krecord.kbid;
+    item.learnTime = nowSecs();
+
+    // Outside a transaction: take the write lock before the row is read, so
+    // that a page being saved on another connection meanwhile is waited for
+    // and not overwritten with what was read before it.
+    VeDatabase *database = VeDatabase::instance();
+    const bool own = database->transaction();
+    const int result = save(krecord, item);
+    if (own && !database->commit())
+        return SaveWriteFailed;
+    return result;
+}
+
+int VeMem::updateMemOfSubKrecord(const VeKrecord &krecord, int level, uint ts)
+{
+    if (level == -1 || level == -2)
+        return 0;
+    const std::vector<QString> ids = VeSubKrecord::subKrecords(krecord._id);
+    if (ids.empty())
+        return 0;
+    QSqlDatabase db = VeDatabase::database();
+    const QString uid = AppPref::instance()->userId();
+    QStringList kbaseIds;
+    for (const QString &k : ids) {
+        int rowId = 0;
+        int rowLevel = 0;
+        QString rowKbid;
+        {
+            QSqlQuery lookup = VeQueryCache::prepare(
+                db, QStringLiteral("SELECT id, level, kbid FROM mems WHERE uid=? AND krid=?"));
+            lookup.addBindValue(uid);
+            lookup.addBindValue(k);
+            if (!lookup.exec()) {
+                warnStatement("VeMem::updateMemOfSubKrecord", lookup, true);
+                return SaveLookupFailed;
+            }
+            if (lookup.next()) {
+                rowId = lookup.value(0).toInt();
+                rowLevel = lookup.value(1).toInt();
+                rowKbid = lookup.value(2).toString();
+            }
+            lookup.finish();
+        }
+        QSqlQuery write;
+        if (rowId > 0) {
+            // A sub-krecord is only ever raised.
+            if (rowLevel >= level)
+                continue;
+            write = VeQueryCache::prepare(
+                db, QStringLiteral("UPDATE mems SET ts=?, level=?, nrt=?, sync=0 WHERE id=?"));
+            write.addBindValue(ts);
+            write.addBindValue(level);
+            write.addBindValue(nextReviewTime(rowKbid, level, ts, 0, false));
+            write.addBindValue(rowId);
+        } else {
+            const VeKrecord sub = VeKrecords::instance()->krecordByMongoId(k);
+            if (!sub.isValid()) {
+                // Not in the krecords table (yet): a row for it would carry
+                // no kbase and list a kbase that does not exist.
+                veVerboseLog(QStringLiteral("VeMem::updateMemOfSubKrecord: no krecord ") + k);
+                continue;
+            }
+            write = VeQueryCache::prepare(
+                db, QStringLiteral("INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, krid0, "
+                                   "df, memo, krid1, "
+                                   "krid2, krid3, nrt, sync) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, "
+                                   "'', ?, 0, 0, ?, 0)"));
+            write.addBindValue(VeSqlUtil::lastId(QStringLiteral("mems")));
+            write.addBindValue(VeSqlUtil::newMongoId());
+            write.addBindValue(ts);
+            write.addBindValue(uid);
+            write.addBindValue(k);
+            write.addBindValue(sub.kbid);
+            write.addBindValue(level);
+            write.addBindValue(k);
+            write.addBindValue(k);
+            write.addBindValue(nextReviewTime(sub.kbid, level, ts, 0, false));
+            if (!kbaseIds.contains(sub.kbid))
+                kbaseIds << sub.kbid;
+        }
+        if (!write.exec()) {
+            warnStatement("VeMem::updateMemOfSubKrecord", write, true);
+            return SaveWriteFailed;
+        }
+    }
+    for (const QString &kbid : qAsConst(kbaseIds)) {
+        if (VeMemStat::instance()->learn(uid, kbid) < 0)
+            return SaveWriteFailed;
+    }
+    return 0;
+}
+
+int VeMem::bookLearned(const QStringList &bookIds)
+{
+    if (bookIds.isEmpty())
+        return 0;
+    const QString uid = AppPref::instance()->userId();
+    int result = 0;
+    for (const QString &bkid : bookIds) {
+#ifdef VEMEM_HAVE_USEDBOOK
+        if (VeUsedBook::updateBookLearned(uid, bkid, 0) < 0)
+            result = -2;
+#endif
+        VeKrecords::instance()->clearCache(bkid);
+    }
+    return result;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "memorize_item.h"
+#include "vekrecord.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The memory records of the table `mems`: one row per user and piece of
+// knowledge with its level, difficulty and next review time, and the review
+// rule that turns one study result into a new row state.
+//
+// Every call runs its statements on the calling thread's connection: the save
+// thread writes a page inside its transaction, a level set by hand is written
+// on the GUI thread.
+class VeMem : public QObject
+{
+    Q_OBJECT
+public:
+    // Results of save() and mark().
+    enum SaveResult {
+        SaveUpdated = 0,       // row updated, or left alone by the skip rule
+        SaveInserted = 1,      // a new row was inserted
+        SaveWriteFailed = -2,  // a write failed; nothing of the result stays
+        SaveLookupFailed = -3, // the row could not be looked up; nothing written
+    };
+
+    // Next review time of a row that is never due.
+    static constexpr uint kNeverDue = 2147483647u;
+
+    static VeMem *instance();
+
+    // Hands a study page to the save thread and returns at once; the i-th
+    // result belongs to the i-th krecord.
+    void saveMems(const std::vector<VeKrecord> &krecords, const std::vector<MEMORIZE_ITEM> &items);
+
+    // Applies one study result to the krecord's memory row, its statistics and
+    // its sub-krecords. All of it is written, or nothing (see SaveResult).
+    int save(const VeKrecord &krecord, const MEMORIZE_ITEM &item);
+
+    // Sets a level by hand, written at once even before the row is due.
+    int mark(const VeKrecord &krecord, int level, int previousLevel);
+
+    // The next review time of a row of kbase kbid that reached `level` at `ts`.
+    uint nextReviewTime(const QString &kbid, int level, uint ts, int failCount, bool repassEnded);
+
+    // Raises the memory rows of the krecord's sub-krecords to `level`; 0, or
+    // negative when a statement failed (the caller then drops the whole result).
+    int updateMemOfSubKrecord(const VeKrecord &krecord, int level, uint ts);
+
+    // Books that gained new memory rows: recorded as recently studied by the
+    // current user, their cached counts dropped. 0, or negative on a failure.
+    int bookLearned(const QStringList &bookIds);
+
+private:
+    VeMem();
+    ~VeMem() override;
+
+    // The spread of a review time in percent, -20 to 19.
+    static int spreadPercent();
+};

@@ -1,0 +1,313 @@
+#include "vememstat.h"
+
+#include "vedatabase.h"
+#include "vekbases.h"
+#include "vequerycache.h"
+#include "vesqlutil.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+const char *const kPrefixes[] = {"all", "hourly", "daily", "weekly", "monthly"};
+constexpr int kPeriodCount = 5;
+
+void warnStatement(const char *label, const QSqlQuery &query)
+{
+    qWarning().noquote() << label << '"' + query.lastQuery() + '"' << ";"
+                         << query.lastError().text();
+}
+
+uint nowSecs()
+{
+    return uint(VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch());
+}
+
+} // namespace
+
+VeMemStat *VeMemStat::instance()
+{
+    static VeMemStat stat;
+    return &stat;
+}
+
+QString VeMemStat::tablePrefix(STAT_PERIOD period, bool perKbase)
+{
+    if (int(period) < 0 || int(period) >= kPeriodCount)
+        return QString();
+    return QLatin1String(kPrefixes[period]) +
+           (perKbase ? QLatin1String("kbasememstats") : QLatin1String("memstats"));
+}
+
+QStringList VeMemStat::tableNames()
+{
+    QStringList names;
+    for (int p = 0; p < kPeriodCount; ++p) {
+        names << tablePrefix(STAT_PERIOD(p), false) << tablePrefix(STAT_PERIOD(p), true);
+    }
+    return names;
+}
+
+uint VeMemStat::createdTimeFromTs(STAT_PERIOD period, uint ts)
+{
+    if (period == STAT_PERIOD_HOURLY)
+        return ts - ts % 3600;
+    if (period != STAT_PERIOD_DAILY && period != STAT_PERIOD_WEEKLY &&
+        period != STAT_PERIOD_MONTHLY)
+        return ts;
+    QDate date = QDateTime::fromSecsSinceEpoch(qint64(ts), Qt::LocalTime).date();
+    if (period == STAT_PERIOD_WEEKLY)
+        date = date.addDays(1 - date.dayOfWeek());
+    else if (period == STAT_PERIOD_MONTHLY)
+        date = QDate(date.year(), date.month(), 1);
+    return uint(QDateTime(date, QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+}
+
+int VeMemStat::saveMemstats(const std::vector<MEMORIZE_ITEM> &items, const QString &uid)
+{
+    int result = 0;
+    for (int p = 0; p < kPeriodCount; ++p) {
+        const STAT_PERIOD period = STAT_PERIOD(p);
+        std::map<std::pair<uint, QString>, MEMSTAT_ITEM> sums;
+        for (const MEMORIZE_ITEM &item : items) {
+            MEMSTAT_ITEM &sum = sums[{createdTimeFromTs(period, item.learnTime), item.kbid}];
+            const int finished = VeKbases::instance()->levelRange(item.kbid, 4).first;
+            if (item.prevLevel == 0 && item.newLevel > 0) {
+                if (item.newLevel < finished)
+                    ++sum.newCount;
+                else
+                    ++sum.fin;
+            } else {
+                if (item.prevLevel != 0 && item.newLevel >= 1 && item.newLevel <= 15)
+                    ++sum.rvw;
+                if (item.newLevel >= finished && item.prevLevel < finished)
+                    ++sum.fin;
+            }
+            sum.time += item.seconds;
+            const VeKbase &kbase = VeKbases::instance()->kbaseById(item.kbid);
+            sum.score = sum.time + sum.newCount * kbase.new_weight + sum.rvw * kbase.review_weight +
+                        sum.fin * kbase.finish_weight;
+        }
+        for (const auto &entry : sums) {
+            const uint start = entry.first.first;
+            const QString &kbid = entry.first.second;
+            if (!kbid.isEmpty() && updateStatRecord(uid, period, start, kbid, entry.second) < 0)
+                result = -2;
+            if (updateStatRecord(uid, period, start, QString(), entry.second) < 0)
+                result = -2;
+            // The caller drops the whole result on a failure: stop writing.
+            if (result < 0)
+                return result;
+        }
+    }
+    return result;
+}
+
+int VeMemStat::updateStatRecord(const QString &uid, STAT_PERIOD period, uint ts0,
+                                const QString &kbid, const MEMSTAT_ITEM &item)
+{
+    const bool perKbase = !kbid.isEmpty();
+    const bool allTime = period == STAT_PERIOD_ALL;
+    const QString table = tablePrefix(period, perKbase);
+    if (table.isEmpty())
+        return -2;
+    QSqlDatabase db = VeDatabase::database();
+
+    int rowId = 0;
+    {
+        QString sql = QStringLiteral("SELECT id FROM %1 WHERE uid=?").arg(table);
+        if (perKbase)
+            sql += QLatin1String(" AND kbid=?");
+        if (!allTime)
+            sql += QLatin1String(" AND ts0=?");
+        QSqlQuery lookup = VeQueryCache::prepare(db, sql);
+        lookup.addBindValue(uid);
+        if (perKbase)
+            lookup.addBindValue(kbid);
+        if (!allTime)
+            lookup.addBindValue(ts0);
+        if (!lookup.exec()) {
+            warnStatement("VeMemStat::updateStatRecord", lookup);
+            return -3;
+        }
+        if (lookup.next())
+            rowId = lookup.value(0).toInt();
+        lookup.finish();
+    }
+
+    QSqlQuery write;
+    if (rowId > 0) {
+        QString sql =
+            QStringLiteral("UPDATE %1 SET time=time+?, score=score+?, new=new+?, rvw=rvw+?, "
+                           "fin=fin+?, offset_time=offset_time+?, offset_score=offset_score+?, "
+                           "offset_new=offset_new+?, offset_rvw=offset_rvw+?, "
+                           "offset_fin=offset_fin+?, ")
+                .arg(table);
+        if (allTime)
+            sql += QLatin1String("ts=?, ");
+        sql += QLatin1String("sync=0 WHERE id=?");
+        write = VeQueryCache::prepare(db, sql);
+        for (int twice = 0; twice < 2; ++twice) {
+            write.addBindValue(item.time);
+            write.addBindValue(item.score);
+            write.addBindValue(item.newCount);
+            write.addBindValue(item.rvw);
+            write.addBindValue(item.fin);
+        }
+        if (allTime)
+            write.addBindValue(nowSecs());
+        write.addBindValue(rowId);
+    } else {
+        QString columns = QStringLiteral(
+            "id, _id, uid, ts0, time, score, new, rvw, fin, offset_time, offset_score, "
+            "offset_new, offset_rvw, offset_fin, sync");
+        QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0");
+        if (perKbase) {
+            columns += QLatin1String(", kbid");
+            marks += QLatin1String(", ?");
+        }
+        if (allTime) {
+            columns += QLatin1String(", ts");
+            marks += QLatin1String(", ?");
+        }
+        write = VeQueryCache::prepare(
+            db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks));
+        write.addBindValue(VeSqlUtil::lastId(table));
+        write.addBindValue(VeSqlUtil::newMongoId());
+        write.addBindValue(uid);
+        write.addBindValue(ts0);
+        for (int twice = 0; twice < 2; ++twice) {
+            write.addBindValue(item.time);
+            write.addBindValue(item.score);
+            write.addBindValue(item.newCount);
+            write.addBindValue(item.rvw);
+            write.addBindValue(item.fin);
+        }
+        if (perKbase)
+            write.addBindValue(kbid);
+        if (allTime)
+            write.addBindValue(nowSecs());
+    }
+    if (!write.exec()) {
+        warnStatement("VeMemStat::updateStatRecord", write);
+        return -2;
+    }
+    return 0;
+}
+
+int VeMemStat::learn(const QString &uid, const QString &kbid)
+{
+    QSqlDatabase db = VeDatabase::database();
+    {
+        QSqlQuery lookup = VeQueryCache::prepare(
+            db, QStringLiteral("SELECT id FROM allkbasememstats WHERE uid=? AND kbid=?"));
+        lookup.addBindValue(uid);
+        lookup.addBindValue(kbid);
+        if (!lookup.exec()) {
+            warnStatement("VeMemStat::learn", lookup);
+            return -3;
+        }
+        const bool found = lookup.next();
+        lookup.finish();
+        if (found)
+            return 0;
+    }
+    const uint now = nowSecs();
+    QSqlQuery insert = VeQueryCache::prepare(
+        db, QStringLiteral(
+                "INSERT INTO allkbasememstats (id, _id, uid, kbid, time, score, new, rvw, fin, "
+                "offset_time, offset_score, offset_new, offset_rvw, offset_fin, ts0, ts, sync) "
+                "VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?, ?, 0)"));
+    insert.addBindValue(VeSqlUtil::lastId(QStringLiteral("allkbasememstats")));
+    insert.addBindValue(VeSqlUtil::newMongoId());
+    insert.addBindValue(uid);
+    insert.addBindValue(kbid);
+    insert.addBindValue(now);
+    insert.addBindValue(now);
+    if (!insert.exec()) {
+        warnStatement("VeMemStat::learn", insert);
+        return -2;
+    }
+    return 0;
+}
+
+QByteArray VeMemStat::dataForSync(const QString &uid, STAT_PERIOD period, bool perKbase)
+{
+    const QString table = tablePrefix(period, perKbase);
+    if (table.isEmpty())
+        return QByteArray();
+    QString columns = QStringLiteral("_id, uid, ts0, time, score, new, rvw, fin, offset_time, "
+                                     "offset_score, offset_new, offset_rvw, offset_fin");
+    if (perKbase)
+        columns += QLatin1String(", kbid");
+    if (period == STAT_PERIOD_ALL)
+        columns += QLatin1String(", ts");
+    return VeSqlUtil::dataForSync(
+        QStringLiteral("SELECT %1 FROM %2 WHERE uid=? AND sync IS NOT 1").arg(columns, table),
+        QVariantList{uid});
+}
+
+int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bool firstSync)
+{
+    const QString table = tablePrefix(period, perKbase);
+    if (table.isEmpty())
+        return 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() < 2)
+        return 0;
+    if (firstSync)
+        return VeSqlUtil::insertRow(table, lines);
+
+    const QStringList names = lines.first().split(QLatin1Char(','));
+    QString uid;
+    int errors = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        QMap<QString, QVariant> row = VeSqlUtil::data(lines.at(i), names);
+        if (row.isEmpty())
+            continue;
+        if (uid.isEmpty()) {
+            uid = row.value(QStringLiteral("uid")).toString();
+            removeLocalMemStats(table, uid);
+        }
+        row.insert(QStringLiteral("sync"), 1);
+        for (const char *column :
+             {"offset_time", "offset_score", "offset_new", "offset_rvw", "offset_fin"})
+            row.insert(QLatin1String(column), 0);
+        QString condition = QStringLiteral("uid=? AND ts0=?");
+        QVariantList values{uid, row.value(QStringLiteral("ts0"))};
+        if (perKbase) {
+            condition += QLatin1String(" AND kbid=?");
+            values << row.value(QStringLiteral("kbid"));
+        }
+        if (VeSqlUtil::updateRow(table, row, condition, values) < 0)
+            ++errors;
+    }
+    if (errors > 0) {
+        qWarning().nospace() << "VeMemStat::update errorNum = " << errors
+                             << ", total =" << lines.size();
+        return errors - lines.size();
+    }
+    return 0;
+}
+
+void VeMemStat::removeLocalMemStats(const QString &table, const QString &uid)
+{
+    // The table name reaches the statement text: only the ten statistics
+    // tables are accepted.
+    if (!tableNames().contains(table)) {
+        qWarning().noquote() << "VeMemStat::removeLocalMemStats: not a statistics table" << table;
+        return;
+    }
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE uid=? AND sync=0").arg(table));
+    query.addBindValue(uid);
+    if (!query.exec())
+        warnStatement("VeMemStat::removeLocalMemStats", query);
+}

@@ -1,0 +1,172 @@
+#include "veusedbook.h"
+
+#include "apppref.h"
+#include "vebooks.h"
+#include "vedatabase.h"
+#include "vesqlutil.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+// Ids are bound as text: a null string would bind as NULL, which matches no
+// row and would store NULL where the schema keeps ''.
+QString nonNull(const QString &text)
+{
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+void warnFailed(const char *label, const QString &sql, const QSqlQuery &query)
+{
+    qWarning().noquote() << label << QStringLiteral("\"%1\"").arg(sql) << query.lastError().text();
+}
+
+// A positive decimal number that fits a signed 32-bit integer.
+bool isNumericId(const QString &id)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(id).hasMatch())
+        return false;
+    bool ok = false;
+    const int value = id.toInt(&ok);
+    return ok && value > 0;
+}
+
+} // namespace
+
+int VeUsedBook::updateBookLearned(const QString &uid, const QString &bkid, int reading)
+{
+    const unsigned now = static_cast<unsigned>(VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch());
+    const QString kbid = VeBooks::instance()->bookById(bkid).kbid;
+    return updateBookLearnedWithTime(uid, bkid, kbid, reading, now, 0);
+}
+
+int VeUsedBook::updateBookLearnedWithTime(const QString &uid, const QString &bkid,
+                                          const QString &kbid, int reading, unsigned ts, int sync)
+{
+    if (VeBooks::instance()->isDict(bkid))
+        return 0;
+
+    QSqlDatabase db = VeDatabase::database();
+    const QString lookupSql =
+        QStringLiteral("SELECT id FROM usedbooks WHERE uid = ? AND bkid = ? LIMIT 1");
+    QSqlQuery lookup(db);
+    lookup.prepare(lookupSql);
+    lookup.addBindValue(nonNull(uid));
+    lookup.addBindValue(nonNull(bkid));
+    if (!lookup.exec()) {
+        warnFailed("VeUsedBook::updateBookLearned ", lookupSql, lookup);
+        return -1;
+    }
+    const bool found = lookup.next();
+    const int localId = found ? lookup.value(0).toInt() : 0;
+    lookup.finish();
+
+    QSqlQuery write(db);
+    QString sql;
+    if (found) {
+        sql = QStringLiteral("UPDATE usedbooks SET ts = ?, reading = ?, sync = ? WHERE id = ?");
+        write.prepare(sql);
+        write.addBindValue(qlonglong(ts));
+        write.addBindValue(reading);
+        write.addBindValue(sync);
+        write.addBindValue(localId);
+    } else {
+        sql = QStringLiteral("INSERT INTO usedbooks (id, uid, bkid, kbid, ts, reading, sync)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?)");
+        write.prepare(sql);
+        write.addBindValue(VeSqlUtil::lastId(QStringLiteral("usedbooks")));
+        write.addBindValue(nonNull(uid));
+        write.addBindValue(nonNull(bkid));
+        write.addBindValue(nonNull(kbid));
+        write.addBindValue(qlonglong(ts));
+        write.addBindValue(reading);
+        write.addBindValue(sync);
+    }
+    if (!write.exec()) {
+        warnFailed("VeUsedBook::updateBookLearned ", sql, write);
+        return -2;
+    }
+    return 0;
+}
+
+std::vector<QString> VeUsedBook::recentBooks(const QString &uid, const QString &kbid, int limit)
+{
+    std::vector<QString> ids;
+    QString sql = QStringLiteral(
+        "SELECT usedbooks.bkid FROM usedbooks WHERE usedbooks.uid = ? AND usedbooks.kbid = ?"
+        " AND EXISTS (SELECT 1 FROM books WHERE books._id = usedbooks.bkid"
+        " AND IFNULL(books.on_server, 0) <> 1)"
+        " ORDER BY usedbooks.ts DESC, usedbooks.id DESC");
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(sql);
+    query.addBindValue(nonNull(uid));
+    query.addBindValue(nonNull(kbid));
+    if (!query.exec()) {
+        warnFailed("VeUsedBook::recentBooks ", sql, query);
+        return ids;
+    }
+    while (query.next())
+        ids.push_back(query.value(0).toString());
+    return ids;
+}
+
+void VeUsedBook::removeLocal(const QString &uid)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(QStringLiteral("DELETE FROM usedbooks WHERE uid = ? AND IFNULL(sync, 0) <> 1"));
+    query.addBindValue(nonNull(uid));
+    query.exec();
+}
+
+QString VeUsedBook::bookIdsForSync(const QString &uid)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(QStringLiteral("SELECT bkid FROM usedbooks WHERE uid = ? AND NOT EXISTS"
+                                 " (SELECT 1 FROM books WHERE books._id = usedbooks.bkid)"));
+    query.addBindValue(nonNull(uid));
+    QStringList ids;
+    if (query.exec()) {
+        while (query.next()) {
+            const QString id = query.value(0).toString();
+            if (isNumericId(id))
+                ids << id;
+        }
+    }
+    return ids.join(QLatin1Char(','));
+}
+
+QByteArray VeUsedBook::dataForSync(const QString &uid)
+{
+    return VeSqlUtil::dataForSync(
+        QStringLiteral("SELECT * FROM usedbooks WHERE uid = ? AND IFNULL(sync, 0) <> 1"),
+        {nonNull(uid)});
+}
+
+int VeUsedBook::update(const QVariant &list)
+{
+    const QString current = AppPref::instance()->userId();
+    removeLocal(current);
+    for (const QVariant &element : list.toList()) {
+        const QVariantMap record = element.toMap();
+        const QString uid = VeSqlUtil::mongoId(record.value(QStringLiteral("uid")));
+        // The reply belongs to the user who synchronised; a row of anyone
+        // else would end up in this user's database.
+        if (uid != current) {
+            qWarning().noquote() << "VeUsedBook::update: ignored a row of another user" << uid;
+            continue;
+        }
+        const unsigned ts = VeSqlUtil::timestampFromMongoDate(record.value(QStringLiteral("ts")));
+        const int reading = record.value(QStringLiteral("reading")).toInt();
+        const QString kbid = VeSqlUtil::mongoId(record.value(QStringLiteral("kbid")));
+        const QString bkid = VeSqlUtil::mongoId(record.value(QStringLiteral("bkid")));
+        updateBookLearnedWithTime(uid, bkid, kbid, reading, ts, 1);
+    }
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+// The books each user has studied, with the time of the last study, in
+// "usedbooks". Rows recorded locally carry sync 0 until the server's list
+// comes back and replaces them with sync 1. Dictionary books are never kept.
+class VeUsedBook
+{
+public:
+    VeUsedBook() = delete;
+
+    // Records a study of the book now (adjusted UTC) with the book's kbase.
+    static int updateBookLearned(const QString &uid, const QString &bkid, int reading);
+    // 0 written (or a dictionary book, not recorded), -1 the lookup failed,
+    // -2 the write failed. An existing row keeps its kbid.
+    static int updateBookLearnedWithTime(const QString &uid, const QString &bkid,
+                                         const QString &kbid, int reading, unsigned ts, int sync);
+    // The user's books of the kbase that exist locally and are not being
+    // downloaded, newest first; at most limit when it is positive.
+    static std::vector<QString> recentBooks(const QString &uid, const QString &kbid, int limit);
+    // Deletes the user's unconfirmed rows.
+    static void removeLocal(const QString &uid);
+    // The numeric ids of used books that have no local books row, joined
+    // with ","; object ids are not asked for this way.
+    static QString bookIdsForSync(const QString &uid);
+    // The user's unconfirmed rows as upload JSON; empty when none.
+    static QByteArray dataForSync(const QString &uid);
+    // Replaces the current user's unconfirmed rows by the server's list.
+    // Elements naming another user are ignored. Always 0.
+    static int update(const QVariant &list);
+};

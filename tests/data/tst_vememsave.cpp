@@ -1,0 +1,189 @@
+#include "memfixture.h"
+#include "vekrecords.h"
+#include "vemem.h"
+#include "vememsave.h"
+#include "vetestmain.h"
+
+#include "veclock.h"
+
+#include <QDateTime>
+
+using namespace MemFixture;
+
+namespace {
+
+const uint kNow = 1700000000u;
+
+QString key(int i)
+{
+    return QStringLiteral("k%1").arg(i, 23, 10, QLatin1Char('0'));
+}
+
+MEMORIZE_ITEM answered(uint learnTime, int newLevel = 1)
+{
+    MEMORIZE_ITEM item;
+    item.newLevel = newLevel;
+    item.prevLevel = newLevel - 1;
+    item.seconds = 4;
+    item.kbid = kKbase;
+    item.learnTime = learnTime;
+    return item;
+}
+
+int memCount()
+{
+    return scalar("SELECT count(*) FROM mems").toInt();
+}
+
+void saveAndWait(const std::vector<VeKrecord> &page, const std::vector<MEMORIZE_ITEM> &items)
+{
+    VeMem::instance()->saveMems(page, items);
+    QVERIFY(VeMemSave::instance()->wait());
+    QVERIFY(!VeMemSave::instance()->isRunning());
+}
+
+} // namespace
+
+class TestVeMemSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(open(VeTestWorld::instance()->tempDir() + "/save.vdb"));
+        VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
+    }
+    void init() { clearMemories(); }
+
+    void unansweredResultsAreDropped()
+    {
+        // Ten shown krecords with rows that are due; six answered.
+        std::vector<VeKrecord> page;
+        std::vector<MEMORIZE_ITEM> items;
+        for (int i = 0; i < 10; ++i) {
+            exec("INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, nrt, sync) "
+                 "VALUES (?, ?, ?, ?, ?, ?, 2, ?, 1)",
+                 {100 + i, key(100 + i), kNow - 9000, kUser, key(i), kKbase, kNow - 10});
+            page.push_back(krecord(key(i), key(i)));
+            items.push_back(answered(i % 3 == 0 ? 0 : kNow, 3));
+        }
+        saveAndWait(page, items);
+        QCOMPARE(scalar("SELECT count(*) FROM mems WHERE level=3 AND sync=0").toInt(), 6);
+        QCOMPARE(
+            scalar("SELECT count(*) FROM mems WHERE level=2 AND sync=1 AND ts=?", {kNow - 9000})
+                .toInt(),
+            4);
+        QCOMPARE(scalar("SELECT rvw FROM allmemstats").toInt(), 6);
+        QVERIFY(!VeMemSave::instance()->lastSaveFailed());
+    }
+
+    void extraResultsAreIgnored()
+    {
+        std::vector<VeKrecord> page{krecord(key(1), key(1)), krecord(key(2), key(2))};
+        std::vector<MEMORIZE_ITEM> items{answered(kNow), answered(kNow), answered(kNow)};
+        saveAndWait(page, items);
+        QCOMPARE(memCount(), 2);
+    }
+
+    void booksWithNewRowsRecordedOnce()
+    {
+        std::vector<VeKrecord> page{krecord(key(1), key(1), kBook), krecord(key(2), key(2), kBook2),
+                                    krecord(key(3), key(3), kBook), krecord(key(4), key(4), kBook2),
+                                    krecord(key(5), key(5), QString())};
+        for (int i : {1, 3})
+            exec("INSERT INTO krecords (id, _id, ref_id, bkid, kbid, ord, question) "
+                 "VALUES (?, ?, ?, ?, ?, ?, 'q')",
+                 {i, key(i), key(i), kBook, kKbase, i});
+        QCOMPARE(VeKrecords::instance()->krecordsCountOfUnLearned(kBook, kKbase), 2);
+        std::vector<MEMORIZE_ITEM> items(page.size(), answered(kNow));
+        saveAndWait(page, items);
+        QCOMPARE(memCount(), 5);
+        QCOMPARE(VeMemSave::instance()->learnedBooks(), QStringList({kBook, kBook2}));
+        // The book's cached counts were dropped with the page.
+        QCOMPARE(VeKrecords::instance()->krecordsCountOfUnLearned(kBook, kKbase), 0);
+        exec("DELETE FROM krecords");
+
+        // Only updates of existing rows: no book.
+        std::vector<MEMORIZE_ITEM> later(page.size(), answered(kNow + 5, 2));
+        for (auto &item : later)
+            item.failCount = 1;
+        saveAndWait(page, later);
+        QCOMPARE(scalar("SELECT count(*) FROM mems WHERE level=2").toInt(), 5);
+        QVERIFY(VeMemSave::instance()->learnedBooks().isEmpty());
+    }
+
+    void oneFailingItemLeavesTheOthers()
+    {
+        exec("CREATE TRIGGER fail_one BEFORE INSERT ON mems WHEN NEW.krid = 'bad' "
+             "BEGIN SELECT RAISE(ABORT, 'forced'); END");
+        std::vector<VeKrecord> page{krecord(key(1), key(1), kBook), krecord("bad", "bad", kBook2),
+                                    krecord(key(3), key(3), kBook)};
+        std::vector<MEMORIZE_ITEM> items(page.size(), answered(kNow));
+        saveAndWait(page, items);
+        exec("DROP TRIGGER fail_one");
+        QCOMPARE(memCount(), 2);
+        QVERIFY(scalar("SELECT count(*) FROM mems WHERE krid='bad'").toInt() == 0);
+        // The failed item left no statistics behind.
+        QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 2);
+        QCOMPARE(scalar("SELECT count(*) FROM allkbasememstats").toInt(), 1);
+        QCOMPARE(VeMemSave::instance()->learnedBooks(), QStringList({kBook}));
+        QVERIFY(!VeMemSave::instance()->lastSaveFailed());
+    }
+
+    void secondPageWaitsForTheFirst()
+    {
+        std::vector<VeKrecord> first, second;
+        for (int i = 0; i < 100; ++i) {
+            first.push_back(krecord(key(i), key(i)));
+            second.push_back(krecord(key(1000 + i), key(1000 + i)));
+        }
+        VeMem::instance()->saveMems(first, std::vector<MEMORIZE_ITEM>(100, answered(kNow)));
+        VeMem::instance()->saveMems(second, std::vector<MEMORIZE_ITEM>(100, answered(kNow)));
+        QVERIFY(VeMemSave::instance()->wait());
+        QCOMPARE(memCount(), 200);
+        QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 200);
+    }
+
+    void markWhileAPageIsSaved()
+    {
+        // Both connections write; the mark waits for the page instead of failing.
+        std::vector<VeKrecord> page;
+        for (int i = 0; i < 100; ++i)
+            page.push_back(krecord(key(i), key(i)));
+        exec("INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, nrt, sync) "
+             "VALUES (5000, 'm', ?, ?, ?, ?, 2, ?, 1)",
+             {kNow - 9000, kUser, key(7), kKbase, kNow + 9000});
+        VeMem::instance()->saveMems(page, std::vector<MEMORIZE_ITEM>(100, answered(kNow - 5, 3)));
+        const int marked = VeMem::instance()->mark(krecord(key(500), key(500)), 9, 0);
+        const int remarked = VeMem::instance()->mark(krecord(key(7), key(7)), 12, 2);
+        QVERIFY(VeMemSave::instance()->wait());
+        QCOMPARE(marked, int(VeMem::SaveInserted));
+        QVERIFY(remarked >= 0);
+        QCOMPARE(memCount(), 101);
+        QCOMPARE(scalar("SELECT level FROM mems WHERE krid=?", {key(500)}).toInt(), 9);
+    }
+
+    void pageThatCannotBeWrittenIsReported()
+    {
+        const QString file = VeDatabase::instance()->fileName();
+        VeDatabase::instance()->close();
+        std::vector<VeKrecord> page{krecord(key(1), key(1))};
+        VeMem::instance()->saveMems(page, {answered(kNow)});
+        QVERIFY(VeMemSave::instance()->wait());
+        QVERIFY(VeMemSave::instance()->lastSaveFailed());
+        QVERIFY(VeDatabase::instance()->openFile(file));
+        QCOMPARE(memCount(), 0);
+    }
+
+    void emptyPage()
+    {
+        std::vector<VeKrecord> page{krecord(key(1), key(1))};
+        saveAndWait(page, {MEMORIZE_ITEM()});
+        QCOMPARE(memCount(), 0);
+        QVERIFY(!VeMemSave::instance()->lastSaveFailed());
+    }
+};
+
+VE_TEST_MAIN(TestVeMemSave)
+#include "tst_vememsave.moc"
