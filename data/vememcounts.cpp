@@ -73,6 +73,32 @@ std::map<int, int> levelCounts(const QString &sql, const QVariantList &values, c
     return counts;
 }
 
+// Rows of (level, count, difficult count): the counts of every level other
+// than 0 go to levels, the difficult counts of all levels are summed.
+bool levelAndDifficultCounts(const QString &sql, const QVariantList &values,
+                             std::map<int, int> &levels, int &difficult)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    if (ok) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok) {
+        qWarning().noquote() << '"' + sql + '"' << query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        const int level = query.value(0).toInt();
+        if (level != 0)
+            levels[level] = query.value(1).toInt();
+        difficult += query.value(2).toInt();
+    }
+    return true;
+}
+
 // Starts a rank map with every rank of the kbase at 0 and adds the level
 // counts to their ranks; returns the sum over all levels.
 int fillRanks(RANK_COUNT_MAP &map, const QString &kbid, const std::map<int, int> &levels)
@@ -165,19 +191,42 @@ std::map<int, int> VeMem::bookLevelCount(const QString &uid, const QString &bkid
 
 RANK_COUNT_MAP VeMem::kbaseRankCount(const QString &uid, const QString &kbid)
 {
+    // The level counts and the difficult count in one pass over the kbase's
+    // rows: the same numbers as kbaseLevelCount and
+    // difficultyLevelCountOfKbase(uid, kbid, 3), read once.
+    std::map<int, int> levels;
+    int difficult = 0;
+    const bool ok = levelAndDifficultCounts(
+        QStringLiteral("SELECT level, count(*), sum(df > ?) FROM mems WHERE uid=? AND kbid=? "
+                       "GROUP BY level"),
+        {kDifficultThreshold, uid, kbid}, levels, difficult);
     RANK_COUNT_MAP map;
-    fillRanks(map, kbid, kbaseLevelCount(uid, kbid));
-    map[-2].count = difficultyLevelCountOfKbase(uid, kbid, kDifficultThreshold);
+    if (!ok)
+        qWarning("VeMem::kbaseLevelCount");
+    fillRanks(map, kbid, levels);
+    map[-2].count = difficult;
     return map;
 }
 
 RANK_COUNT_MAP VeMem::bookRankCount(const QString &uid, const QString &bkid, const QString &kbid)
 {
+    // One pass over the book's krecords: per level the distinct memory rows
+    // (as bookLevelCount), and the krecords whose row is difficult (as
+    // difficultyLevelCountOfBook(uid, bkid, 3)).
+    std::map<int, int> levels;
+    int difficult = 0;
+    const bool ok = levelAndDifficultCounts(
+        QStringLiteral("SELECT Mem.level, count(DISTINCT Mem.krid), sum(Mem.df > ?) FROM "
+                       "krecords AS Krecord JOIN mems AS Mem ON Mem.uid = ? AND Mem.krid = "
+                       "Krecord.ref_id WHERE Krecord.bkid = ? GROUP BY Mem.level"),
+        {kDifficultThreshold, uid, bkid}, levels, difficult);
+    if (!ok)
+        qWarning("VeMem::bookLevelCount");
     RANK_COUNT_MAP map;
-    const int studied = fillRanks(map, kbid, bookLevelCount(uid, bkid));
+    const int studied = fillRanks(map, kbid, levels);
     const int unstudied = VeBooks::instance()->bookById(bkid).itemCount() - studied;
     map[0].count = qMax(0, unstudied);
-    map[-2].count = difficultyLevelCountOfBook(uid, bkid, kDifficultThreshold);
+    map[-2].count = difficult;
     return map;
 }
 
