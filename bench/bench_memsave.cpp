@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -138,12 +139,24 @@ void pageOf(Cursor &cursor, uint learnTime, std::vector<VeKrecord> &krecords,
     }
 }
 
+// Both runs start from an empty write-ahead log.
+void checkpoint()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 void BM_VeMemSavePage(benchmark::State &state)
 {
-    Cursor cursor{0, kMems};
+    checkpoint();
+    // Kept across repetitions: every page must touch rows nobody touched before.
+    static Cursor cursor{0, kMems};
     std::vector<VeKrecord> krecords;
     std::vector<MEMORIZE_ITEM> items;
-    uint t = kNow;
+    static uint t = kNow;
     for (auto _ : state) {
         pageOf(cursor, ++t, krecords, items);
         const auto start = std::chrono::steady_clock::now();
@@ -155,17 +168,18 @@ void BM_VeMemSavePage(benchmark::State &state)
 }
 
 // The same statements through plain sqlite3: per result the memory lookup and
-// write, the sub-krecord lookup, and a lookup and write in each of the ten
-// statistics tables, all in one transaction.
+// write, the sub-krecord lookup, and in each of the ten statistics tables an
+// update that inserts when no row has the key, all in one transaction.
 struct Plain
 {
     sqlite3 *db = nullptr;
     sqlite3_stmt *memLookup = nullptr, *memUpdate = nullptr, *memInsert = nullptr,
                  *subLookup = nullptr;
-    sqlite3_stmt *statLookup[10] = {}, *statUpdate[10] = {}, *statInsert[10] = {};
+    sqlite3_stmt *statUpdate[10] = {}, *statInsert[10] = {};
     bool perKbase[10] = {};
     bool allTime[10] = {};
-    sqlite3_int64 nextMemId = 10000000, nextStatId = 10000000;
+    // Ids continue across repetitions, as the rows do.
+    static sqlite3_int64 nextMemId, nextStatId;
 
     static sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
     {
@@ -177,10 +191,14 @@ struct Plain
     {
         sqlite3_bind_text(s, i, v.constData(), v.size(), SQLITE_TRANSIENT);
     }
+    static int errors;
     static void run(sqlite3_stmt *s)
     {
-        while (sqlite3_step(s) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         }
+        if (rc != SQLITE_DONE && ++errors < 5)
+            fprintf(stderr, "plain: %s\n", sqlite3_errmsg(sqlite3_db_handle(s)));
         sqlite3_reset(s);
     }
 
@@ -203,16 +221,16 @@ struct Plain
             const QString &table = tables.at(t);
             perKbase[t] = table.contains(QLatin1String("kbase"));
             allTime[t] = table.startsWith(QLatin1String("all"));
-            statLookup[t] = prepare(db, QStringLiteral("SELECT id FROM %1 WHERE uid=?%2%3")
-                                            .arg(table, perKbase[t] ? " AND kbid=?" : "",
-                                                 allTime[t] ? "" : " AND ts0=?"));
+            const QString key =
+                QStringLiteral("uid=?%1%2")
+                    .arg(perKbase[t] ? " AND kbid=?" : "", allTime[t] ? "" : " AND ts0=?");
             statUpdate[t] = prepare(
                 db, QStringLiteral("UPDATE %1 SET time=time+?, score=score+?, new=new+?, "
                                    "rvw=rvw+?, fin=fin+?, offset_time=offset_time+?, "
                                    "offset_score=offset_score+?, offset_new=offset_new+?, "
                                    "offset_rvw=offset_rvw+?, offset_fin=offset_fin+?, %2sync=0 "
-                                   "WHERE id=?")
-                        .arg(table, allTime[t] ? "ts=?, " : ""));
+                                   "WHERE id=(SELECT id FROM %1 WHERE %3 LIMIT 1)")
+                        .arg(table, allTime[t] ? "ts=?, " : "", key));
             statInsert[t] = prepare(
                 db, QStringLiteral("INSERT INTO %1 (id, _id, uid, ts0, time, score, new, rvw, "
                                    "fin, offset_time, offset_score, offset_new, offset_rvw, "
@@ -227,7 +245,6 @@ struct Plain
         for (sqlite3_stmt *s : {memLookup, memUpdate, memInsert, subLookup})
             sqlite3_finalize(s);
         for (int t = 0; t < 10; ++t) {
-            sqlite3_finalize(statLookup[t]);
             sqlite3_finalize(statUpdate[t]);
             sqlite3_finalize(statInsert[t]);
         }
@@ -272,23 +289,7 @@ struct Plain
             const auto period = VeMemStat::STAT_PERIOD(t / 2);
             const uint ts0 = VeMemStat::createdTimeFromTs(period, item.learnTime);
             int b = 1;
-            text(statLookup[t], b++, uid);
-            if (perKbase[t])
-                text(statLookup[t], b++, kbid);
-            if (!allTime[t])
-                sqlite3_bind_int64(statLookup[t], b++, ts0);
-            sqlite3_int64 statId = 0;
-            if (sqlite3_step(statLookup[t]) == SQLITE_ROW)
-                statId = sqlite3_column_int64(statLookup[t], 0);
-            sqlite3_reset(statLookup[t]);
-            sqlite3_stmt *w = statId ? statUpdate[t] : statInsert[t];
-            b = 1;
-            if (!statId) {
-                sqlite3_bind_int64(w, b++, ++nextStatId);
-                text(w, b++, id);
-                text(w, b++, uid);
-                sqlite3_bind_int64(w, b++, ts0);
-            }
+            sqlite3_stmt *w = statUpdate[t];
             for (int twice = 0; twice < 2; ++twice) {
                 sqlite3_bind_int(w, b++, item.seconds);
                 sqlite3_bind_int(w, b++, item.seconds + 5);
@@ -296,12 +297,33 @@ struct Plain
                 sqlite3_bind_int(w, b++, 1);
                 sqlite3_bind_int(w, b++, 0);
             }
-            if (!statId && perKbase[t])
+            if (allTime[t])
+                sqlite3_bind_int64(w, b++, kNow);
+            text(w, b++, uid);
+            if (perKbase[t])
+                text(w, b++, kbid);
+            if (!allTime[t])
+                sqlite3_bind_int64(w, b++, ts0);
+            run(w);
+            if (sqlite3_changes(db) > 0)
+                continue;
+            w = statInsert[t];
+            b = 1;
+            sqlite3_bind_int64(w, b++, ++nextStatId);
+            text(w, b++, id);
+            text(w, b++, uid);
+            sqlite3_bind_int64(w, b++, ts0);
+            for (int twice = 0; twice < 2; ++twice) {
+                sqlite3_bind_int(w, b++, item.seconds);
+                sqlite3_bind_int(w, b++, item.seconds + 5);
+                sqlite3_bind_int(w, b++, 0);
+                sqlite3_bind_int(w, b++, 1);
+                sqlite3_bind_int(w, b++, 0);
+            }
+            if (perKbase[t])
                 text(w, b++, kbid);
             if (allTime[t])
                 sqlite3_bind_int64(w, b++, kNow);
-            if (statId)
-                sqlite3_bind_int64(w, b++, statId);
             run(w);
         }
         text(subLookup, 1, id);
@@ -309,13 +331,18 @@ struct Plain
     }
 };
 
+int Plain::errors = 0;
+sqlite3_int64 Plain::nextMemId = 10000000;
+sqlite3_int64 Plain::nextStatId = 10000000;
+
 void BM_PlainSqlitePage(benchmark::State &state)
 {
+    checkpoint();
     Plain plain;
-    Cursor cursor{kMems / 2, kMems + (kKrecords - kMems) / 2};
+    static Cursor cursor{kMems / 2, kMems + (kKrecords - kMems) / 2};
     std::vector<VeKrecord> krecords;
     std::vector<MEMORIZE_ITEM> items;
-    uint t = kNow;
+    static uint t = kNow;
     for (auto _ : state) {
         pageOf(cursor, ++t, krecords, items);
         const auto start = std::chrono::steady_clock::now();
@@ -376,5 +403,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     VeMemSave::instance()->wait();
+    // Both runs must have written every result.
+    QSqlQuery check(VeDatabase::database());
+    check.exec(QStringLiteral("SELECT count(*), sum(krid0 <> '') FROM mems WHERE sync=0"));
+    if (check.next())
+        fprintf(stderr, "rows written: %d\n", check.value(0).toInt());
     return 0;
 }

@@ -47,13 +47,15 @@ int VeEstvocabs::saveHistory(const QString &kbid, int finish, int quantity, unsi
 
 void VeEstvocabs::removeLocal()
 {
-    m_sent.removeSent(QStringLiteral("estvocabs"), QStringLiteral("uid = ? AND sync = 0"),
-                      {nonNull(AppPref::instance()->userId())});
+    const QString uid = nonNull(AppPref::instance()->userId());
+    m_sent.removeSent(uid, QStringLiteral("estvocabs"), QStringLiteral("uid = ? AND sync = 0"),
+                      {uid});
 }
 
 QByteArray VeEstvocabs::dataForSync(const QString &uid)
 {
     return m_sent.collect(
+        nonNull(uid),
         QStringLiteral("SELECT * FROM estvocabs WHERE uid = ? AND IFNULL(sync, 0) <> 1"),
         {nonNull(uid)});
 }

@@ -49,9 +49,10 @@ int VeExams::saveHistory(const QString &kbid, const QString &bkid, int count, in
 
 void VeExams::removeLocal()
 {
+    const QString uid = nonNull(AppPref::instance()->userId());
     QString failed;
-    if (!m_sent.removeSent(QStringLiteral("exams"), QStringLiteral("uid = ? AND sync = 0"),
-                           {nonNull(AppPref::instance()->userId())}, &failed))
+    if (!m_sent.removeSent(uid, QStringLiteral("exams"), QStringLiteral("uid = ? AND sync = 0"),
+                           {uid}, &failed))
         qWarning().noquote() << "VeExams::removeLocal failed, "
                              << QStringLiteral("\"%1\"").arg(failed);
 }
@@ -59,6 +60,6 @@ void VeExams::removeLocal()
 QByteArray VeExams::dataForSync(const QString &uid)
 {
     return m_sent.collect(
-        QStringLiteral("SELECT * FROM exams WHERE uid = ? AND IFNULL(sync, 0) <> 1"),
+        nonNull(uid), QStringLiteral("SELECT * FROM exams WHERE uid = ? AND IFNULL(sync, 0) <> 1"),
         {nonNull(uid)});
 }

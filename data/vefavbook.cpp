@@ -4,8 +4,10 @@
 #include "vebooks.h"
 #include "vedatabase.h"
 #include "vesqlutil.h"
+#include "veuploadedrows.h"
 
 #include <QDebug>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -32,6 +34,28 @@ bool run(const QString &sql, const QVariantList &values, QSqlQuery *failed = nul
     if (failed)
         *failed = query;
     return false;
+}
+
+// The rows of the last upload: the server's list replaces only those.
+VeUploadedRows &sentRows()
+{
+    static VeUploadedRows rows;
+    return rows;
+}
+
+// Books of the user's rows that are still unconfirmed.
+QSet<QString> unconfirmedBooks(const QString &uid)
+{
+    QSet<QString> books;
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(
+        QStringLiteral("SELECT bkid FROM favbooks WHERE uid = ? AND IFNULL(sync, 0) <> 1"));
+    query.addBindValue(uid);
+    if (query.exec()) {
+        while (query.next())
+            books.insert(query.value(0).toString());
+    }
+    return books;
 }
 
 } // namespace
@@ -101,16 +125,18 @@ void VeFavBook::removeLocal(const QString &uid)
 
 QByteArray VeFavBook::dataForSync(const QString &uid)
 {
-    return VeSqlUtil::dataForSync(
+    return sentRows().collect(
+        nonNull(uid),
         QStringLiteral("SELECT * FROM favbooks WHERE uid = ? AND IFNULL(sync, 0) <> 1"),
-        {nonNull(uid)});
+        {nonNull(uid)}, {QStringLiteral("bkid"), QStringLiteral("ts"), QStringLiteral("sync")});
 }
 
 int VeFavBook::update(const QVariant &list)
 {
-    const QString current = AppPref::instance()->userId();
+    const QString current = nonNull(AppPref::instance()->userId());
     const QVariantList elements = list.toList();
     bool cleared = false;
+    QSet<QString> changedMeanwhile;
     int failed = 0;
     for (const QVariant &element : elements) {
         QMap<QString, QVariant> record = element.toMap();
@@ -124,11 +150,18 @@ int VeFavBook::update(const QVariant &list)
             qWarning().noquote() << "VeFavBook::update: ignored a row of another user" << uid;
             continue;
         }
-        record.insert(QStringLiteral("sync"), kConfirmed);
         if (!cleared) {
-            removeLocal(uid);
+            // The reply answers the rows that were uploaded; a favourite
+            // added or removed while it was on its way keeps its row, which
+            // goes up with the next sync.
+            sentRows().removeSent(current, QStringLiteral("favbooks"),
+                                  QStringLiteral("uid = ? AND IFNULL(sync, 0) <> 1"), {current});
+            changedMeanwhile = unconfirmedBooks(current);
             cleared = true;
         }
+        if (changedMeanwhile.contains(bkid))
+            continue;
+        record.insert(QStringLiteral("sync"), kConfirmed);
         if (VeSqlUtil::updateRow(QStringLiteral("favbooks"), record,
                                  QStringLiteral("uid = ? AND bkid = ?"), {uid, bkid}) != 0)
             ++failed;

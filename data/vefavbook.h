@@ -31,12 +31,15 @@ public:
     bool isFavorited(const QString &uid, const QString &bkid);
     // Deletes the user's unconfirmed rows (added and removed ones).
     void removeLocal(const QString &uid);
-    // The user's unconfirmed rows as upload JSON; empty when none.
+    // The user's unconfirmed rows as upload JSON; empty when none. The rows
+    // are remembered as the upload that the next update answers.
     QByteArray dataForSync(const QString &uid);
     // Writes the server's list with sync 1 after deleting the current user's
-    // unconfirmed rows (only when the list has a row to write). Elements
-    // without a book id, of dictionary books or of another user are skipped.
-    // 0 when every row was written, else minus the number of failed rows.
+    // rows of the last upload (only when the list has a row to write). Rows
+    // added or removed since that upload stay unconfirmed and the server's
+    // element for their book is not applied. Elements without a book id, of
+    // dictionary books or of another user are skipped. 0 when every row was
+    // written, else minus the number of failed rows.
     int update(const QVariant &list);
 
 private:

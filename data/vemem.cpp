@@ -11,11 +11,7 @@
 #include "vequerycache.h"
 #include "vesqlutil.h"
 #include "vesubkrecord.h"
-
-#if __has_include("veusedbook.h")
 #include "veusedbook.h"
-#define VEMEM_HAVE_USEDBOOK 1
-#endif
 
 #include "verandom.h"
 
@@ -375,10 +371,8 @@ int VeMem::bookLearned(const QStringList &bookIds)
     const QString uid = AppPref::instance()->userId();
     int result = 0;
     for (const QString &bkid : bookIds) {
-#ifdef VEMEM_HAVE_USEDBOOK
         if (VeUsedBook::updateBookLearned(uid, bkid, 0) < 0)
             result = -2;
-#endif
         VeKrecords::instance()->clearCache(bkid);
     }
     return result;

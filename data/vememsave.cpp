@@ -6,6 +6,7 @@
 #include "vequerycache.h"
 
 #include <QDebug>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -65,6 +66,12 @@ bool VeMemSave::savePage(QStringList &books)
     // thread's connection closes.
     VeQueryCache statements;
     VeDatabase *database = VeDatabase::instance();
+    {
+        // Each result is kept or dropped under a savepoint; its undo pages
+        // stay in memory instead of a temporary file.
+        QSqlQuery pragma(VeDatabase::database());
+        pragma.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    }
     // The page takes the write lock before its first read, so a writer on
     // another thread's connection is waited for rather than failing the page.
     if (!database->transaction())

@@ -12,7 +12,9 @@
 #include <QVariant>
 
 #include <map>
+#include <time.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,7 +64,13 @@ uint VeMemStat::createdTimeFromTs(STAT_PERIOD period, uint ts)
     if (period != STAT_PERIOD_DAILY && period != STAT_PERIOD_WEEKLY &&
         period != STAT_PERIOD_MONTHLY)
         return ts;
-    QDate date = QDateTime::fromSecsSinceEpoch(qint64(ts), Qt::LocalTime).date();
+    // localtime_r reads the zone once, where QDateTime looks at the zone file
+    // again for every conversion (three per saved result and period).
+    const time_t seconds = time_t(ts);
+    struct tm local;
+    if (!localtime_r(&seconds, &local))
+        return ts;
+    QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     if (period == STAT_PERIOD_WEEKLY)
         date = date.addDays(1 - date.dayOfWeek());
     else if (period == STAT_PERIOD_MONTHLY)
@@ -110,93 +118,109 @@ int VeMemStat::saveMemstats(const std::vector<MEMORIZE_ITEM> &items, const QStri
     return result;
 }
 
+namespace {
+
+// The two statements of one table, made once.
+struct StatStatements
+{
+    QString update;
+    QString insert;
+};
+
+const StatStatements &statStatements(VeMemStat::STAT_PERIOD period, bool perKbase)
+{
+    static const auto all = [] {
+        std::vector<StatStatements> list;
+        for (int p = 0; p < kPeriodCount; ++p) {
+            for (bool kbase : {false, true}) {
+                const QString table = VeMemStat::tablePrefix(VeMemStat::STAT_PERIOD(p), kbase);
+                const bool allTime = p == VeMemStat::STAT_PERIOD_ALL;
+                // The row is the first one with the key: the update names it by
+                // its id, so a duplicated key is never counted twice.
+                QString key = QStringLiteral("uid=?");
+                if (kbase)
+                    key += QLatin1String(" AND kbid=?");
+                if (!allTime)
+                    key += QLatin1String(" AND ts0=?");
+                StatStatements sql;
+                sql.update =
+                    QStringLiteral(
+                        "UPDATE %1 SET time=time+?, score=score+?, new=new+?, rvw=rvw+?, "
+                        "fin=fin+?, offset_time=offset_time+?, offset_score=offset_score+?, "
+                        "offset_new=offset_new+?, offset_rvw=offset_rvw+?, "
+                        "offset_fin=offset_fin+?, %2sync=0 "
+                        "WHERE id=(SELECT id FROM %1 WHERE %3 LIMIT 1)")
+                        .arg(table, allTime ? QStringLiteral("ts=?, ") : QString(), key);
+                sql.insert =
+                    QStringLiteral(
+                        "INSERT INTO %1 (id, _id, uid, ts0, time, score, new, rvw, fin, "
+                        "offset_time, offset_score, offset_new, offset_rvw, offset_fin, sync%2%3) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0%4%5)")
+                        .arg(table, kbase ? QStringLiteral(", kbid") : QString(),
+                             allTime ? QStringLiteral(", ts") : QString(),
+                             kbase ? QStringLiteral(", ?") : QString(),
+                             allTime ? QStringLiteral(", ?") : QString());
+                list.push_back(sql);
+            }
+        }
+        return list;
+    }();
+    return all[size_t(period) * 2 + (perKbase ? 1 : 0)];
+}
+
+void bindIncrement(QSqlQuery &query, const MEMSTAT_ITEM &item)
+{
+    // Once for the totals, once for the part not yet confirmed by the server.
+    for (int twice = 0; twice < 2; ++twice) {
+        query.addBindValue(item.time);
+        query.addBindValue(item.score);
+        query.addBindValue(item.newCount);
+        query.addBindValue(item.rvw);
+        query.addBindValue(item.fin);
+    }
+}
+
+} // namespace
+
 int VeMemStat::updateStatRecord(const QString &uid, STAT_PERIOD period, uint ts0,
                                 const QString &kbid, const MEMSTAT_ITEM &item)
 {
+    if (int(period) < 0 || int(period) >= kPeriodCount)
+        return -2;
     const bool perKbase = !kbid.isEmpty();
     const bool allTime = period == STAT_PERIOD_ALL;
-    const QString table = tablePrefix(period, perKbase);
-    if (table.isEmpty())
-        return -2;
+    const StatStatements &sql = statStatements(period, perKbase);
     QSqlDatabase db = VeDatabase::database();
 
-    int rowId = 0;
-    {
-        QString sql = QStringLiteral("SELECT id FROM %1 WHERE uid=?").arg(table);
-        if (perKbase)
-            sql += QLatin1String(" AND kbid=?");
-        if (!allTime)
-            sql += QLatin1String(" AND ts0=?");
-        QSqlQuery lookup = VeQueryCache::prepare(db, sql);
-        lookup.addBindValue(uid);
-        if (perKbase)
-            lookup.addBindValue(kbid);
-        if (!allTime)
-            lookup.addBindValue(ts0);
-        if (!lookup.exec()) {
-            warnStatement("VeMemStat::updateStatRecord", lookup);
-            return -3;
-        }
-        if (lookup.next())
-            rowId = lookup.value(0).toInt();
-        lookup.finish();
+    QSqlQuery update = VeQueryCache::prepare(db, sql.update);
+    bindIncrement(update, item);
+    if (allTime)
+        update.addBindValue(nowSecs());
+    update.addBindValue(uid);
+    if (perKbase)
+        update.addBindValue(kbid);
+    if (!allTime)
+        update.addBindValue(ts0);
+    if (!update.exec()) {
+        warnStatement("VeMemStat::updateStatRecord", update);
+        return -2;
     }
+    if (update.numRowsAffected() > 0)
+        return 0;
 
-    QSqlQuery write;
-    if (rowId > 0) {
-        QString sql =
-            QStringLiteral("UPDATE %1 SET time=time+?, score=score+?, new=new+?, rvw=rvw+?, "
-                           "fin=fin+?, offset_time=offset_time+?, offset_score=offset_score+?, "
-                           "offset_new=offset_new+?, offset_rvw=offset_rvw+?, "
-                           "offset_fin=offset_fin+?, ")
-                .arg(table);
-        if (allTime)
-            sql += QLatin1String("ts=?, ");
-        sql += QLatin1String("sync=0 WHERE id=?");
-        write = VeQueryCache::prepare(db, sql);
-        for (int twice = 0; twice < 2; ++twice) {
-            write.addBindValue(item.time);
-            write.addBindValue(item.score);
-            write.addBindValue(item.newCount);
-            write.addBindValue(item.rvw);
-            write.addBindValue(item.fin);
-        }
-        if (allTime)
-            write.addBindValue(nowSecs());
-        write.addBindValue(rowId);
-    } else {
-        QString columns = QStringLiteral(
-            "id, _id, uid, ts0, time, score, new, rvw, fin, offset_time, offset_score, "
-            "offset_new, offset_rvw, offset_fin, sync");
-        QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0");
-        if (perKbase) {
-            columns += QLatin1String(", kbid");
-            marks += QLatin1String(", ?");
-        }
-        if (allTime) {
-            columns += QLatin1String(", ts");
-            marks += QLatin1String(", ?");
-        }
-        write = VeQueryCache::prepare(
-            db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks));
-        write.addBindValue(VeSqlUtil::lastId(table));
-        write.addBindValue(VeSqlUtil::newMongoId());
-        write.addBindValue(uid);
-        write.addBindValue(ts0);
-        for (int twice = 0; twice < 2; ++twice) {
-            write.addBindValue(item.time);
-            write.addBindValue(item.score);
-            write.addBindValue(item.newCount);
-            write.addBindValue(item.rvw);
-            write.addBindValue(item.fin);
-        }
-        if (perKbase)
-            write.addBindValue(kbid);
-        if (allTime)
-            write.addBindValue(nowSecs());
-    }
-    if (!write.exec()) {
-        warnStatement("VeMemStat::updateStatRecord", write);
+    // The first result of its period for this user (and kbase).
+    QSqlQuery insert = VeQueryCache::prepare(db, sql.insert);
+    insert.addBindValue(VeSqlUtil::lastId(tablePrefix(period, perKbase)));
+    insert.addBindValue(VeSqlUtil::newMongoId());
+    insert.addBindValue(uid);
+    insert.addBindValue(ts0);
+    bindIncrement(insert, item);
+    if (perKbase)
+        insert.addBindValue(kbid);
+    if (allTime)
+        insert.addBindValue(nowSecs());
+    if (!insert.exec()) {
+        warnStatement("VeMemStat::updateStatRecord", insert);
         return -2;
     }
     return 0;

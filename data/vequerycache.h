@@ -25,6 +25,7 @@ public:
     static QSqlQuery prepare(QSqlDatabase db, const QString &sql);
 
 private:
+    QString m_connection;
     QHash<QString, QSqlQuery> m_queries;
     VeQueryCache *m_previous = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "veclock.h"
 #include "vedatabase.h"
+#include "velog.h"
 #include "verandom.h"
 #include "vesqlutil_p.h"
 
@@ -514,7 +515,7 @@ public:
             sets << quoted(name) + QLatin1String("=?");
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?")
                                 .arg(quoted(m_table), sets.join(QLatin1Char(',')));
-        qWarning("\"%s\"", qPrintable(sql));
+        veVerboseLog(sql);
         if (kept.names.isEmpty()) {
             warn("VeSqlUtil::updateRow %1,%2", sql, nullptr, QStringLiteral("no column to write"));
             return -2;
@@ -545,7 +546,7 @@ public:
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(quoted(m_table), names.join(QLatin1Char(',')),
                      QStringLiteral("?,").repeated(kept.names.size()) + QLatin1Char('?'));
-        qWarning("\"%s\"", qPrintable(sql));
+        veVerboseLog(sql);
         QSqlQuery *query = statement(sql);
         bool ok = query != nullptr;
         if (ok) {

@@ -8,52 +8,86 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSqlQuery>
-#include <QStringList>
 
-namespace {
+#include <cmath>
 
-// Well below SQLite's limit on bound values in one statement.
-const int kIdsPerStatement = 500;
+QString VeUploadedRows::scope(const QString &uid)
+{
+    return uid + QLatin1Char('\n') + VeDatabase::instance()->fileName();
+}
 
-} // namespace
+// Values are compared as the database's text form of them: the upload JSON
+// has NULL as "" and every number as a double.
+QString VeUploadedRows::text(const QVariant &value)
+{
+    if (value.isNull())
+        return QLatin1String("");
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    if (isNumber && value.userType() != QMetaType::QString && std::floor(number) == number &&
+        std::fabs(number) < 9.0e15)
+        return QString::number(static_cast<qlonglong>(number));
+    return value.toString();
+}
 
-QByteArray VeUploadedRows::collect(const QString &query, const QVariantList &values)
+QByteArray VeUploadedRows::collect(const QString &uid, const QString &query,
+                                   const QVariantList &values, const QStringList &columns)
 {
     const QByteArray json = VeSqlUtil::dataForSync(query, values);
-    QVector<qlonglong> ids;
-    const QJsonArray rows = QJsonDocument::fromJson(json).array();
-    for (const QJsonValue &row : rows) {
-        const QJsonValue id = row.toObject().value(QStringLiteral("id"));
-        if (id.isDouble())
-            ids.append(static_cast<qlonglong>(id.toDouble()));
+    QVector<Row> rows;
+    for (const QJsonValue &element : QJsonDocument::fromJson(json).array()) {
+        const QJsonObject object = element.toObject();
+        const QJsonValue id = object.value(QStringLiteral("id"));
+        if (!id.isDouble())
+            continue;
+        Row row;
+        row.id = static_cast<qlonglong>(id.toDouble());
+        for (const QString &column : columns)
+            row.values << text(object.value(column).toVariant());
+        rows.append(row);
     }
     QMutexLocker lock(&m_mutex);
-    m_ids = ids;
+    m_rows = rows;
+    m_columns = columns;
+    m_scope = scope(uid);
     return json;
 }
 
-bool VeUploadedRows::removeSent(const QString &table, const QString &condition,
+bool VeUploadedRows::removeSent(const QString &uid, const QString &table, const QString &condition,
                                 const QVariantList &conditionValues, QString *failedSql)
 {
-    QVector<qlonglong> ids;
+    QVector<Row> rows;
+    QStringList columns;
     {
         QMutexLocker lock(&m_mutex);
-        ids.swap(m_ids);
+        // Local ids are only meaningful in the file and for the user they
+        // were read for.
+        if (m_scope == scope(uid)) {
+            rows.swap(m_rows);
+            columns = m_columns;
+        }
+        m_rows.clear();
+        m_scope.clear();
+    }
+    if (rows.isEmpty())
+        return true;
+
+    QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 AND id = ?").arg(table, condition);
+    for (const QString &column : columns)
+        sql += QStringLiteral(" AND CAST(IFNULL(%1, '') AS TEXT) = ?").arg(column);
+    QSqlQuery query(VeDatabase::database());
+    if (!query.prepare(sql)) {
+        if (failedSql)
+            *failedSql = sql;
+        return false;
     }
     bool ok = true;
-    for (int start = 0; start < ids.size(); start += kIdsPerStatement) {
-        const int count = qMin(kIdsPerStatement, ids.size() - start);
-        QStringList marks;
-        for (int i = 0; i < count; ++i)
-            marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 AND id IN (%3)")
-                                .arg(table, condition, marks.join(QLatin1Char(',')));
-        QSqlQuery query(VeDatabase::database());
-        query.prepare(sql);
+    for (const Row &row : rows) {
         for (const QVariant &value : conditionValues)
             query.addBindValue(value);
-        for (int i = 0; i < count; ++i)
-            query.addBindValue(ids.at(start + i));
+        query.addBindValue(row.id);
+        for (const QString &value : row.values)
+            query.addBindValue(value);
         if (!query.exec()) {
             ok = false;
             if (failedSql)
@@ -61,4 +95,29 @@ bool VeUploadedRows::removeSent(const QString &table, const QString &condition,
         }
     }
     return ok;
+}
+
+bool VeUploadedRows::isSent(const QString &uid, const QVariantMap &row)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_scope != scope(uid))
+        return false;
+    const qlonglong id = row.value(QStringLiteral("id")).toLongLong();
+    for (const Row &sent : qAsConst(m_rows)) {
+        if (sent.id != id)
+            continue;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (text(row.value(m_columns.at(i))) != sent.values.at(i))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void VeUploadedRows::forget()
+{
+    QMutexLocker lock(&m_mutex);
+    m_rows.clear();
+    m_scope.clear();
 }

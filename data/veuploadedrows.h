@@ -3,25 +3,46 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QVector>
 
-// The local ids of the rows one upload carried. Tables whose rows are deleted
-// once the server confirms an upload delete only these, so that rows saved
-// while the exchange was in flight wait for the next one.
+// The rows one upload carried. When the server confirms the upload, only
+// these rows are replaced, and only while they are as they were sent: rows
+// saved or changed while the exchange was in flight wait for the next one.
 class VeUploadedRows
 {
 public:
-    // The upload JSON of the query (VeSqlUtil::dataForSync); remembers the
-    // "id" member of every row it holds, in place of the previous upload's.
-    QByteArray collect(const QString &query, const QVariantList &values);
-    // Deletes the remembered rows of table that still match condition (its
-    // "?" bound to conditionValues) and forgets them. False when a statement
-    // failed; failedSql then holds it.
-    bool removeSent(const QString &table, const QString &condition,
+    // The upload JSON of the query (VeSqlUtil::dataForSync) for the user's
+    // rows. Remembers, in place of the previous upload, each row's "id" and
+    // its values of the columns that tell a changed row (the query must
+    // select them), with the user and the database file.
+    QByteArray collect(const QString &uid, const QString &query, const QVariantList &values,
+                       const QStringList &columns = QStringList());
+    // Deletes the remembered rows of table that are unchanged and still match
+    // condition (its "?" bound to conditionValues), and forgets them. Nothing
+    // is deleted when the upload was another user's or read from another
+    // database file. False when a statement failed; failedSql then holds it.
+    bool removeSent(const QString &uid, const QString &table, const QString &condition,
                     const QVariantList &conditionValues, QString *failedSql = nullptr);
+    // Whether the row (its "id" and the remembered columns) is one the last
+    // upload for the user carried, unchanged.
+    bool isSent(const QString &uid, const QVariantMap &row);
+    void forget();
 
 private:
+    struct Row
+    {
+        qlonglong id = 0;
+        QStringList values; // in the order of m_columns
+    };
+
+    static QString scope(const QString &uid);
+    static QString text(const QVariant &value);
+
     QMutex m_mutex;
-    QVector<qlonglong> m_ids;
+    QString m_scope;
+    QStringList m_columns;
+    QVector<Row> m_rows;
 };

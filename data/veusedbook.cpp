@@ -4,9 +4,11 @@
 #include "vebooks.h"
 #include "vedatabase.h"
 #include "vesqlutil.h"
+#include "veuploadedrows.h"
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -34,6 +36,28 @@ bool isNumericId(const QString &id)
     bool ok = false;
     const int value = id.toInt(&ok);
     return ok && value > 0;
+}
+
+// The rows of the last upload: the server's list replaces only those.
+VeUploadedRows &sentRows()
+{
+    static VeUploadedRows rows;
+    return rows;
+}
+
+// Books of the user's rows that are still unconfirmed.
+QSet<QString> unconfirmedBooks(const QString &uid)
+{
+    QSet<QString> books;
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(
+        QStringLiteral("SELECT bkid FROM usedbooks WHERE uid = ? AND IFNULL(sync, 0) <> 1"));
+    query.addBindValue(nonNull(uid));
+    if (query.exec()) {
+        while (query.next())
+            books.insert(query.value(0).toString());
+    }
+    return books;
 }
 
 } // namespace
@@ -144,15 +168,22 @@ QString VeUsedBook::bookIdsForSync(const QString &uid)
 
 QByteArray VeUsedBook::dataForSync(const QString &uid)
 {
-    return VeSqlUtil::dataForSync(
+    return sentRows().collect(
+        nonNull(uid),
         QStringLiteral("SELECT * FROM usedbooks WHERE uid = ? AND IFNULL(sync, 0) <> 1"),
-        {nonNull(uid)});
+        {nonNull(uid)},
+        {QStringLiteral("bkid"), QStringLiteral("ts"), QStringLiteral("reading"),
+         QStringLiteral("sync")});
 }
 
 int VeUsedBook::update(const QVariant &list)
 {
-    const QString current = AppPref::instance()->userId();
-    removeLocal(current);
+    const QString current = nonNull(AppPref::instance()->userId());
+    // The reply answers the rows that were uploaded; a book studied while it
+    // was on its way keeps its newer row, which goes up with the next sync.
+    sentRows().removeSent(current, QStringLiteral("usedbooks"),
+                          QStringLiteral("uid = ? AND IFNULL(sync, 0) <> 1"), {current});
+    const QSet<QString> studiedMeanwhile = unconfirmedBooks(current);
     for (const QVariant &element : list.toList()) {
         const QVariantMap record = element.toMap();
         const QString uid = VeSqlUtil::mongoId(record.value(QStringLiteral("uid")));
@@ -166,6 +197,8 @@ int VeUsedBook::update(const QVariant &list)
         const int reading = record.value(QStringLiteral("reading")).toInt();
         const QString kbid = VeSqlUtil::mongoId(record.value(QStringLiteral("kbid")));
         const QString bkid = VeSqlUtil::mongoId(record.value(QStringLiteral("bkid")));
+        if (studiedMeanwhile.contains(nonNull(bkid)))
+            continue;
         updateBookLearnedWithTime(uid, bkid, kbid, reading, ts, 1);
     }
     return 0;

@@ -28,9 +28,12 @@ public:
     // The numeric ids of used books that have no local books row, joined
     // with ","; object ids are not asked for this way.
     static QString bookIdsForSync(const QString &uid);
-    // The user's unconfirmed rows as upload JSON; empty when none.
+    // The user's unconfirmed rows as upload JSON; empty when none. The rows
+    // are remembered as the upload that the next update answers.
     static QByteArray dataForSync(const QString &uid);
-    // Replaces the current user's unconfirmed rows by the server's list.
-    // Elements naming another user are ignored. Always 0.
+    // Writes the server's list with sync 1 over the current user's rows of
+    // the last upload, which are deleted first. Rows recorded or changed since
+    // that upload stay unconfirmed, and the server's element for their book
+    // is not applied; elements naming another user are ignored. Always 0.
     static int update(const QVariant &list);
 };

@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "vedatabase.h"
 #include "vesqlutil.h"
+#include "veuploadedrows.h"
 
 #include <QDebug>
 #include <QSqlQuery>
@@ -17,6 +18,16 @@ QString nonNull(const QString &text)
 }
 
 const QString kMatch = QStringLiteral("uid = ? AND veid = ?");
+
+// The row of the last upload.
+VeUploadedRows &sentRows()
+{
+    static VeUploadedRows rows;
+    return rows;
+}
+
+const QStringList kChangeColumns{QStringLiteral("bkid"), QStringLiteral("ts"),
+                                 QStringLiteral("sync"), QStringLiteral("veid")};
 
 } // namespace
 
@@ -72,6 +83,28 @@ int VeUserCurrentBook::update(QMap<QString, QVariant> &record)
         return -1;
     }
 
+    // A book chosen while the exchange was on its way is newer than the
+    // server's answer: it stays current and goes up with the next sync.
+    QSqlQuery local(VeDatabase::database());
+    local.prepare(QStringLiteral("SELECT id, bkid, ts, sync, veid FROM current_books WHERE ") +
+                  kMatch + QStringLiteral(" LIMIT 1"));
+    local.addBindValue(uid);
+    local.addBindValue(veid);
+    if (local.exec() && local.next() && local.value(3).toInt() != 1) {
+        const QVariantMap row{{QStringLiteral("id"), local.value(0)},
+                              {QStringLiteral("bkid"), local.value(1)},
+                              {QStringLiteral("ts"), local.value(2)},
+                              {QStringLiteral("sync"), local.value(3)},
+                              {QStringLiteral("veid"), local.value(4)}};
+        if (!sentRows().isSent(uid, row)) {
+            qWarning().noquote()
+                << "VeUserCurrentBook::update: kept the book chosen during the sync";
+            return 0;
+        }
+    }
+    local.finish();
+    sentRows().forget();
+
     // The row is written under the same keys it is looked up by.
     record.insert(QStringLiteral("uid"), uid);
     record.insert(QStringLiteral("veid"), veid);
@@ -88,7 +121,8 @@ int VeUserCurrentBook::update(QMap<QString, QVariant> &record)
 
 QByteArray VeUserCurrentBook::dataForSync(const QString &uid)
 {
-    return VeSqlUtil::dataForSync(QStringLiteral("SELECT * FROM current_books WHERE ") + kMatch +
-                                      QStringLiteral(" AND IFNULL(sync, 0) <> 1"),
-                                  {nonNull(uid), nonNull(editionKey())});
+    return sentRows().collect(nonNull(uid),
+                              QStringLiteral("SELECT * FROM current_books WHERE ") + kMatch +
+                                  QStringLiteral(" AND IFNULL(sync, 0) <> 1"),
+                              {nonNull(uid), nonNull(editionKey())}, kChangeColumns);
 }

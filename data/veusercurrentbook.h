@@ -20,10 +20,13 @@ public:
     // Writes the server's current-book record with sync 1 and makes its book
     // the current one when it differs. 0 written, -2 the write failed, -3
     // the lookup failed, -1 the record is not the current user's (ignored).
+    // A book set since the last dataForSync is newer than the record: it
+    // stays, unconfirmed, and the result is 0.
     // May run on the sync thread: currentBookChanged then reaches receivers
     // of the GUI thread queued.
     int update(QMap<QString, QVariant> &record);
-    // The user's unconfirmed row of this edition as upload JSON; empty when none.
+    // The user's unconfirmed row of this edition as upload JSON; empty when
+    // none. The row is remembered as the upload that update answers.
     QByteArray dataForSync(const QString &uid);
 
     // The object id of this edition's row of "velmora"; empty when the

@@ -80,10 +80,11 @@ inline bool open(const QString &path)
     return true;
 }
 
-// The statistics tables and `mems` emptied between cases.
+// `mems`, the used books and the statistics tables emptied between cases.
 inline void clearMemories()
 {
     exec("DELETE FROM mems");
+    exec("DELETE FROM usedbooks");
     for (const char *t : {"allmemstats", "hourlymemstats", "dailymemstats", "weeklymemstats",
                           "monthlymemstats", "allkbasememstats", "hourlykbasememstats",
                           "dailykbasememstats", "weeklykbasememstats", "monthlykbasememstats"})

@@ -89,6 +89,7 @@ private slots:
     void updateWithoutWritableRowDeletesNothing_data();
     void updateWithoutWritableRowDeletesNothing();
     void updateCountsFailedRows();
+    void changesDuringTheSyncSurviveIt();
 };
 
 void TestFavBook::init()
@@ -199,6 +200,7 @@ void TestFavBook::updateWritesServerRows()
         serverRow(kUser, kB1, 1600000002), // a plain text is no object id
         serverRow(kOther, oid(kB1), 1600000003),
     };
+    QVERIFY(!VeFavBook::instance()->dataForSync(kUser).isEmpty());
     QCOMPARE(VeFavBook::instance()->update(list), 0);
     QCOMPARE(rows(kUser), QStringList({QStringLiteral("%1/1600000000/1").arg(kB2),
                                        QStringLiteral("%1/%2/1").arg(kept).arg(kStart - 10)}));
@@ -231,6 +233,7 @@ void TestFavBook::updateWithoutWritableRowDeletesNothing()
     QVERIFY(addFav(kUser, kB1, 0));
     QVERIFY(addFav(kUser, kB2, 2));
     const QStringList before = rows(kUser);
+    QVERIFY(!VeFavBook::instance()->dataForSync(kUser).isEmpty());
     QCOMPARE(VeFavBook::instance()->update(list), 0);
     QCOMPARE(rows(kUser), before);
 }
@@ -244,6 +247,23 @@ void TestFavBook::updateCountsFailedRows()
     const QVariantList list{serverRow(kUser, oid(kB1), 1), serverRow(kUser, oid(kB2), 2)};
     QVERIFY(VeFavBook::instance()->update(list) != 0);
     QCOMPARE(rows(kUser), QStringList{QStringLiteral("%1/1/1").arg(kB1)});
+}
+
+void TestFavBook::changesDuringTheSyncSurviveIt()
+{
+    VeFavBook *fav = VeFavBook::instance();
+    QVERIFY(fav->add(kUser, kB1));
+    QVERIFY(!fav->dataForSync(kUser).isEmpty());
+    // While the upload is on its way b1 is removed again and b2 added.
+    VeClock::advance(30);
+    QVERIFY(fav->remove(kUser, kB1));
+    QVERIFY(fav->add(kUser, kB2));
+
+    QCOMPARE(fav->update(QVariantList{serverRow(kUser, oid(kB1), 1600000000)}), 0);
+    QVERIFY(!fav->isFavorited(kUser, kB1));
+    QVERIFY(fav->isFavorited(kUser, kB2));
+    QCOMPARE(rows(kUser), QStringList({QStringLiteral("%1/%2/2").arg(kB1).arg(kStart),
+                                       QStringLiteral("%1/%2/0").arg(kB2).arg(kStart + 30)}));
 }
 
 VE_TEST_MAIN(TestFavBook)

@@ -85,6 +85,7 @@ private slots:
     void dataForSyncListsUnconfirmedRows();
     void updateReplacesUnconfirmedRows();
     void updateWithEmptyListStillDeletes();
+    void studiesDuringTheSyncSurviveIt();
 };
 
 void TestUsedBook::init()
@@ -210,6 +211,7 @@ void TestUsedBook::updateReplacesUnconfirmedRows()
         // Rows of another user do not belong in this user's database.
         serverRow(kOther, QStringLiteral("intruder"), oid(kKb), 1600000003, 0),
     };
+    QVERIFY(!VeUsedBook::dataForSync(kUser).isEmpty());
     QCOMPARE(VeUsedBook::update(list), 0);
     QCOMPARE(rows(kUser), QStringList({QStringLiteral("kept/%1/1600000002/0/1").arg(kKb),
                                        QStringLiteral("new/%1/1600000000/1/1").arg(kKb2),
@@ -221,8 +223,32 @@ void TestUsedBook::updateWithEmptyListStillDeletes()
 {
     QVERIFY(addUsed(kUser, QStringLiteral("local"), kKb, kStart, 0));
     QVERIFY(addUsed(kUser, QStringLiteral("kept"), kKb, kStart, 1));
+    QVERIFY(!VeUsedBook::dataForSync(kUser).isEmpty());
     QCOMPARE(VeUsedBook::update(QVariantList()), 0);
     QCOMPARE(rows(kUser), QStringList{QStringLiteral("kept/%1/%2/0/1").arg(kKb).arg(kStart)});
+}
+
+void TestUsedBook::studiesDuringTheSyncSurviveIt()
+{
+    for (const char *id : {"a", "b", "c"})
+        QVERIFY(addBook({QLatin1String(id), kKb}));
+    QCOMPARE(VeUsedBook::updateBookLearned(kUser, QStringLiteral("a"), 0), 0);
+    QCOMPARE(VeUsedBook::updateBookLearned(kUser, QStringLiteral("c"), 0), 0);
+    QVERIFY(!VeUsedBook::dataForSync(kUser).isEmpty());
+
+    // While the upload is on its way "a" is studied again and "b" for the first time.
+    VeClock::advance(60);
+    QCOMPARE(VeUsedBook::updateBookLearned(kUser, QStringLiteral("a"), 0), 0);
+    QCOMPARE(VeUsedBook::updateBookLearned(kUser, QStringLiteral("b"), 0), 0);
+
+    QCOMPARE(VeUsedBook::update(QVariantList{serverRow(kUser, "a", oid(kKb), 1600000000, 0),
+                                             serverRow(kUser, "c", oid(kKb), 1600000001, 0)}),
+             0);
+    QCOMPARE(rows(kUser), QStringList({QStringLiteral("a/%1/%2/0/0").arg(kKb).arg(kStart + 60),
+                                       QStringLiteral("b/%1/%2/0/0").arg(kKb).arg(kStart + 60),
+                                       QStringLiteral("c/%1/1600000001/0/1").arg(kKb)}));
+    const QJsonArray next = QJsonDocument::fromJson(VeUsedBook::dataForSync(kUser)).array();
+    QCOMPARE(next.size(), 2);
 }
 
 VE_TEST_MAIN(TestUsedBook)

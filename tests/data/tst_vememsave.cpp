@@ -100,6 +100,13 @@ private slots:
         saveAndWait(page, items);
         QCOMPARE(memCount(), 5);
         QCOMPARE(VeMemSave::instance()->learnedBooks(), QStringList({kBook, kBook2}));
+        // Each book is now a recently studied book of the user, once.
+        QCOMPARE(scalar("SELECT count(*) FROM usedbooks WHERE uid=?", {kUser}).toInt(), 2);
+        QCOMPARE(scalar("SELECT count(*) FROM usedbooks WHERE uid=? AND bkid=? AND ts=? AND "
+                        "reading=0 AND sync=0",
+                        {kUser, kBook2, kNow})
+                     .toInt(),
+                 1);
         // The book's cached counts were dropped with the page.
         QCOMPARE(VeKrecords::instance()->krecordsCountOfUnLearned(kBook, kKbase), 0);
         exec("DELETE FROM krecords");
@@ -111,6 +118,7 @@ private slots:
         saveAndWait(page, later);
         QCOMPARE(scalar("SELECT count(*) FROM mems WHERE level=2").toInt(), 5);
         QVERIFY(VeMemSave::instance()->learnedBooks().isEmpty());
+        QCOMPARE(scalar("SELECT max(ts) FROM usedbooks").toUInt(), kNow);
     }
 
     void oneFailingItemLeavesTheOthers()
@@ -128,6 +136,7 @@ private slots:
         QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 2);
         QCOMPARE(scalar("SELECT count(*) FROM allkbasememstats").toInt(), 1);
         QCOMPARE(VeMemSave::instance()->learnedBooks(), QStringList({kBook}));
+        QCOMPARE(scalar("SELECT group_concat(bkid) FROM usedbooks").toString(), kBook);
         QVERIFY(!VeMemSave::instance()->lastSaveFailed());
     }
 

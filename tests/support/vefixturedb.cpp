@@ -1,5 +1,7 @@
 #include "vefixturedb.h"
 
+#include "vedatabase.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -27,23 +29,10 @@ bool veBuildFixtureDatabase(const QString &path, const QString &schemaFile)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        ok = db.open();
-        for (const QString &piece : text.split(QLatin1Char(';'))) {
-            if (!ok)
-                break;
-            QString code;
-            for (const QString &line : piece.split(QLatin1Char('\n'))) {
-                if (!line.trimmed().startsWith(QLatin1String("--")))
-                    code += line + QLatin1Char('\n');
-            }
-            if (code.trimmed().isEmpty())
-                continue;
-            QSqlQuery query(db);
-            if (!query.exec(code)) {
-                qWarning("fixture: %s: %s", qPrintable(query.lastError().text()), qPrintable(code));
-                ok = false;
-            }
-        }
+        QString error;
+        ok = db.open() && VeDatabase::runSchema(db, text, &error);
+        if (!ok)
+            qWarning("fixture: %s", qPrintable(error));
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
