@@ -2,8 +2,7 @@
 #include "vehardrank.h"
 #include "vesqlutil.h"
 #include "vetestmain.h"
-
-#include <QRegularExpression>
+#include "warningcatcher.h"
 
 using namespace MemFixture;
 
@@ -74,19 +73,27 @@ private slots:
     {
         // A gap in the numbering drops that rank and every one after it.
         setRanks({{1, 2}, {2, 3}, {4, 4}, {5, 5}});
-        QTest::ignoreMessage(QtWarningMsg, "hardranks data error!");
-        QTest::ignoreMessage(QtWarningMsg, "hardranks data error!");
-        QCOMPARE(rankOf(7200 * 100), qMakePair(2, 5));
+        {
+            WarningCatcher warnings;
+            QCOMPARE(rankOf(7200 * 100), qMakePair(2, 5));
+            QCOMPARE(warnings.count("hardranks data error!"), 2);
+        }
 
         // A rank without hours cannot be divided into stars: left out, and
         // the ranks after it with it.
         setRanks({{1, 2}, {2, 0}, {3, 4}});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("rank 2 has 0 hours"));
-        QTest::ignoreMessage(QtWarningMsg, "hardranks data error!");
-        QCOMPARE(rankOf(7200 * 11), qMakePair(1, 5));
+        {
+            WarningCatcher warnings;
+            QCOMPARE(rankOf(7200 * 11), qMakePair(1, 5));
+            QCOMPARE(warnings.count("rank 2 has 0 hours"), 1);
+            QCOMPARE(warnings.count("hardranks data error!"), 2);
+        }
         setRanks({{1, -3}});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("rank 1 has -3 hours"));
-        QCOMPARE(rankOf(7200 * 11), qMakePair(1, 0));
+        {
+            WarningCatcher warnings;
+            QCOMPARE(rankOf(7200 * 11), qMakePair(1, 0));
+            QCOMPARE(warnings.count("rank 1 has -3 hours"), 1);
+        }
 
         // No table at all.
         setRanks({});

@@ -4,6 +4,7 @@
 #include "vememstat.h"
 #include "vesqlutil.h"
 #include "vetestmain.h"
+#include "warningcatcher.h"
 
 #include "veclock.h"
 
@@ -162,8 +163,9 @@ private slots:
 
     void otherUsersRowsIgnored()
     {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("another user"));
+        WarningCatcher warnings;
         QCOMPARE(VeMem::instance()->update(section({line("a", 2, "u2"), line("b", 3)}), false), 1);
+        QCOMPARE(warnings.count("another user"), 1);
         QCOMPARE(rows(), (QMap<QString, QPair<int, int>>{{"b", {3, 1}}}));
         QVERIFY(rows("u2").isEmpty());
     }
@@ -222,8 +224,9 @@ private slots:
         QCOMPARE(scalar("SELECT count(*) FROM last_sync WHERE uid=?", {kUser}).toInt(), 1);
         QVERIFY(!mem->hasSynced("u2"));
         // Only the two time columns can be named.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a sync time column"));
+        WarningCatcher warnings;
         QVERIFY(!mem->setLastSyncTime(kUser, 5, "uid"));
+        QCOMPARE(warnings.count("not a sync time column"), 1);
         QCOMPARE(mem->lastSyncTime(kUser, "id"), 0u);
     }
 
