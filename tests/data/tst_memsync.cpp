@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+
+#include <functional>
 
 using namespace MemFixture;
 
@@ -159,6 +162,35 @@ private slots:
                              {"sent", {4, 1}}, {"changed", {8, 0}}, {"fresh", {2, 0}}}));
         // Both are in the next upload.
         QCOMPARE(QJsonDocument::fromJson(mem->dataForSync(kUser)).array().size(), 2);
+    }
+
+    void closeCheckLeavesTheExchangeAlone()
+    {
+        // The exchange runs on its own thread; meanwhile the window asks on
+        // this one whether anything is left to upload, after a new save.
+        VeMem *mem = VeMem::instance();
+        addMem("sent", 3, 0);
+        QThread exchange;
+        QObject worker;
+        worker.moveToThread(&exchange);
+        exchange.start();
+        auto onExchangeThread = [&worker](const std::function<void()> &work) {
+            QMetaObject::invokeMethod(&worker, work, Qt::BlockingQueuedConnection);
+        };
+        onExchangeThread([mem] { mem->dataForSync(kUser); });
+        addMem("savedMeanwhile", 2, 0);
+        const int pending = QJsonDocument::fromJson(mem->dataForSync(kUser)).array().size();
+        int written = -1;
+        onExchangeThread([mem, &written] {
+            written = mem->update(section({line("sent", 4), line("savedMeanwhile", 9)}), false);
+        });
+        exchange.quit();
+        QVERIFY(exchange.wait(10000));
+
+        QCOMPARE(pending, 2);
+        QCOMPARE(written, 1);
+        QCOMPARE(rows(),
+                 (QMap<QString, QPair<int, int>>{{"sent", {4, 1}}, {"savedMeanwhile", {2, 0}}}));
     }
 
     void otherUsersRowsIgnored()
