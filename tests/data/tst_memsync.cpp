@@ -1,5 +1,6 @@
 #include "memfixture.h"
 #include "vedatabase.h"
+#include "vekrecords.h"
 #include "vemem.h"
 #include "vememstat.h"
 #include "vesqlutil.h"
@@ -260,6 +261,20 @@ private slots:
         QVERIFY(!mem->setLastSyncTime(kUser, 5, "uid"));
         QCOMPARE(warnings.count("not a sync time column"), 1);
         QCOMPARE(mem->lastSyncTime(kUser, "id"), 0u);
+    }
+
+    void resetDropsCachedBookCounts()
+    {
+        exec("DELETE FROM krecords");
+        exec("INSERT INTO krecords (id, _id, ref_id, bkid, kbid) VALUES (1, 'k1', 'r1', ?, ?)",
+             {kBook, kKbase});
+        VeKrecords *krecords = VeKrecords::instance();
+        krecords->clearCache(QString());
+        QCOMPARE(krecords->krecordsCountOfUnLearned(kBook, kKbase), 1);
+        // Rows arrive from the server: the cached count is stale until reset.
+        QVERIFY(VeMem::instance()->update(section({line("r1", 5)}), true) == 1);
+        VeMem::instance()->reset();
+        QCOMPARE(krecords->krecordsCountOfUnLearned(kBook, kKbase), 0);
     }
 
     void removeLocalMems()
