@@ -271,7 +271,10 @@ int VeMem::update(const QString &text, bool firstSync)
     QStringList assignments;
     for (const QString &column : qAsConst(columns)) {
         quotedColumns << QLatin1Char('"') + column + QLatin1Char('"');
-        assignments << QStringLiteral("\"%1\"=excluded.\"%1\"").arg(column);
+        // The key is equal on a conflict; assigning it anyway would make
+        // SQLite rewrite every index that holds uid, which is all of them.
+        if (column != QLatin1String("uid") && column != QLatin1String("krid"))
+            assignments << QStringLiteral("\"%1\"=excluded.\"%1\"").arg(column);
     }
     quotedColumns << QStringLiteral("sync");
     assignments << QStringLiteral("sync=1");
