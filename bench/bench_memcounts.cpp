@@ -323,6 +323,13 @@ QString reply(bool fresh, int level)
     return text;
 }
 
+// Every reply starts from an empty write-ahead log, so that no run pays for
+// the log the one before it left (untimed).
+void checkpoint()
+{
+    sqlite3_exec(plain->db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+}
+
 void dropFresh()
 {
     QSqlQuery(VeDatabase::database()).exec(QStringLiteral("DELETE FROM mems WHERE krid >= 'f'"));
@@ -334,6 +341,7 @@ void applyReply(benchmark::State &state, bool first)
     int n = 0;
     for (auto _ : state) {
         const QString &text = texts[n++ % 2];
+        checkpoint();
         const auto start = std::chrono::steady_clock::now();
         VeDatabase::instance()->transaction();
         const int written = VeMem::instance()->update(text, first);
@@ -373,6 +381,7 @@ void plainReply(benchmark::State &state, bool first)
     int n = 0;
     for (auto _ : state) {
         const QByteArray &text = texts[n++ % 2];
+        checkpoint();
         const auto start = std::chrono::steady_clock::now();
         sqlite3_exec(plain->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         const char *cursor =
