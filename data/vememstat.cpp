@@ -262,65 +262,6 @@ int VeMemStat::learn(const QString &uid, const QString &kbid)
     return 0;
 }
 
-QByteArray VeMemStat::dataForSync(const QString &uid, STAT_PERIOD period, bool perKbase)
-{
-    const QString table = tablePrefix(period, perKbase);
-    if (table.isEmpty())
-        return QByteArray();
-    QString columns = QStringLiteral("_id, uid, ts0, time, score, new, rvw, fin, offset_time, "
-                                     "offset_score, offset_new, offset_rvw, offset_fin");
-    if (perKbase)
-        columns += QLatin1String(", kbid");
-    if (period == STAT_PERIOD_ALL)
-        columns += QLatin1String(", ts");
-    return VeSqlUtil::dataForSync(
-        QStringLiteral("SELECT %1 FROM %2 WHERE uid=? AND sync IS NOT 1").arg(columns, table),
-        QVariantList{uid});
-}
-
-int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bool firstSync)
-{
-    const QString table = tablePrefix(period, perKbase);
-    if (table.isEmpty())
-        return 0;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() < 2)
-        return 0;
-    if (firstSync)
-        return VeSqlUtil::insertRow(table, lines);
-
-    const QStringList names = lines.first().split(QLatin1Char(','));
-    QString uid;
-    int errors = 0;
-    for (int i = 1; i < lines.size(); ++i) {
-        QMap<QString, QVariant> row = VeSqlUtil::data(lines.at(i), names);
-        if (row.isEmpty())
-            continue;
-        if (uid.isEmpty()) {
-            uid = row.value(QStringLiteral("uid")).toString();
-            removeLocalMemStats(table, uid);
-        }
-        row.insert(QStringLiteral("sync"), 1);
-        for (const char *column :
-             {"offset_time", "offset_score", "offset_new", "offset_rvw", "offset_fin"})
-            row.insert(QLatin1String(column), 0);
-        QString condition = QStringLiteral("uid=? AND ts0=?");
-        QVariantList values{uid, row.value(QStringLiteral("ts0"))};
-        if (perKbase) {
-            condition += QLatin1String(" AND kbid=?");
-            values << row.value(QStringLiteral("kbid"));
-        }
-        if (VeSqlUtil::updateRow(table, row, condition, values) < 0)
-            ++errors;
-    }
-    if (errors > 0) {
-        qWarning().nospace() << "VeMemStat::update errorNum = " << errors
-                             << ", total =" << lines.size();
-        return errors - lines.size();
-    }
-    return 0;
-}
-
 void VeMemStat::removeLocalMemStats(const QString &table, const QString &uid)
 {
     // The table name reaches the statement text: only the ten statistics

@@ -282,6 +282,8 @@ private slots:
                                  .arg(kUser)
                                  .arg(day - 86400) +
                              "\n";
+        // The reply answers the upload that carried the local row.
+        QVERIFY(!stat->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
         QCOMPARE(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, text, false), 0);
         QSqlQuery q = exec("SELECT ts0, time, score, new, rvw, fin, offset_time, offset_score, "
                            "offset_new, offset_rvw, offset_fin, sync, _id FROM dailymemstats "
@@ -325,6 +327,75 @@ private slots:
         QCOMPARE(VeMemStat::instance()->update(VeMemStat::STAT_PERIOD_HOURLY, false, text, true),
                  2);
         QCOMPARE(scalar("SELECT sum(time) FROM hourlymemstats").toInt(), 30);
+    }
+
+    void replyKeepsWhatWasStudiedInFlight_data()
+    {
+        QTest::addColumn<bool>("firstSync");
+        QTest::newRow("later sync") << false;
+        QTest::newRow("first sync") << true;
+    }
+    void replyKeepsWhatWasStudiedInFlight()
+    {
+        // Studied 10 s, uploaded; 20 s more while the exchange is in flight.
+        // The server's totals hold the uploaded 10 s: the 20 s stay on top and
+        // go up next time; no key is doubled, first sync or not.
+        QFETCH(bool, firstSync);
+        auto *stat = VeMemStat::instance();
+        const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
+        QCOMPARE(stat->saveMemstats({result(0, 1, 10, kKbase, kNow)}, kUser), 0);
+        QVERIFY(!stat->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
+        QCOMPARE(stat->saveMemstats({result(1, 2, 20, kKbase, kNow)}, kUser), 0);
+
+        const QString text = QString("_id,uid,ts0,time,score,new,rvw,fin\n"
+                                     "5d0000000000000000000001,%1,%2,110,0,1,0,0\n"
+                                     "5d0000000000000000000002,u2,%2,999,0,0,0,0")
+                                 .arg(kUser)
+                                 .arg(day);
+        QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, text, firstSync) >= 0);
+        QCOMPARE(scalar("SELECT count(*) FROM dailymemstats").toInt(), 1);
+        QSqlQuery q = exec("SELECT time, offset_time, sync, _id FROM dailymemstats WHERE uid=?",
+                           {kUser});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 130);
+        QCOMPARE(q.value(1).toInt(), 20);
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(q.value(3).toString(), QString("5d0000000000000000000001"));
+
+        // The next upload carries only the 20 s; its reply confirms the row.
+        QVERIFY(!stat->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
+        const QString next = QString("_id,uid,ts0,time,score,new,rvw,fin\n"
+                                     "5d0000000000000000000001,%1,%2,130,0,1,0,0")
+                                 .arg(kUser)
+                                 .arg(day);
+        QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, next, false) >= 0);
+        q = exec("SELECT time, offset_time, sync FROM dailymemstats WHERE uid=?", {kUser});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 130);
+        QCOMPARE(q.value(1).toInt(), 0);
+        QCOMPARE(q.value(2).toInt(), 1);
+        QVERIFY(!q.next());
+    }
+
+    void malformedReplyChangesNothing()
+    {
+        auto *stat = VeMemStat::instance();
+        const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
+        QCOMPARE(stat->saveMemstats({result(0, 1, 10, kKbase, kNow)}, kUser), 0);
+        QVERIFY(!stat->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
+        const QString text = QString("_id,uid,ts0,time,score,new,rvw,fin\n"
+                                     "5e0000000000000000000001,%1,%2,110,0,1,0,0\n"
+                                     "5e0000000000000000000002,%1,%3,5")
+                                 .arg(kUser)
+                                 .arg(day)
+                                 .arg(day - 86400);
+        QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, text, false) < 0);
+        QSqlQuery q = exec("SELECT time, offset_time, sync FROM dailymemstats");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 10);
+        QCOMPARE(q.value(1).toInt(), 10);
+        QCOMPARE(q.value(2).toInt(), 0);
+        QVERIFY(!q.next());
     }
 
     void dataForSync()

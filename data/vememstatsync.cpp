@@ -1,0 +1,273 @@
+// The statistics half of a memory exchange: the upload of unconfirmed rows and
+// the application of the server's sections.
+//
+// The server adds an uploaded row's offset_* values to its totals and sends
+// the row back. A reply therefore replaces the rows the upload carried; what
+// was studied while the exchange was in flight (the part of the offsets added
+// since the upload) is kept on top of the server's totals and goes up next
+// time. A reply is applied whole or not at all.
+
+#include "vememstat.h"
+
+#include "apppref.h"
+#include "vedatabase.h"
+#include "vesqlutil.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <array>
+
+namespace {
+
+const char *const kTotals[] = {"time", "score", "new", "rvw", "fin"};
+const char *const kOffsets[] = {"offset_time", "offset_score", "offset_new", "offset_rvw",
+                                "offset_fin"};
+constexpr int kCounters = 5;
+using Offsets = std::array<qlonglong, kCounters>;
+
+// The offsets each uploaded row carried, per table, for the user and file the
+// upload was read from.
+struct SentRows
+{
+    QString scope;
+    QHash<qlonglong, Offsets> rows;
+};
+
+QMutex s_sentMutex;
+QHash<QString, SentRows> s_sent;
+
+QString scopeOf(const QString &uid)
+{
+    return uid + QLatin1Char('\n') + VeDatabase::instance()->fileName();
+}
+
+void warnQuery(const char *label, const QSqlQuery &query)
+{
+    qWarning().noquote() << label << '"' + query.lastQuery() + '"' << ";"
+                         << query.lastError().text();
+}
+
+// Runs the statements of one exchange step as one unit, inside the caller's
+// transaction when there is one.
+class Savepoint
+{
+public:
+    explicit Savepoint(const char *name) : m_name(QString::fromLatin1(name))
+    {
+        QSqlQuery q(VeDatabase::database());
+        m_open = q.exec(QStringLiteral("SAVEPOINT ") + m_name);
+        if (!m_open)
+            warnQuery("VeMemStat savepoint", q);
+    }
+    ~Savepoint()
+    {
+        if (m_open)
+            rollback();
+    }
+    bool isOpen() const { return m_open; }
+    bool release()
+    {
+        QSqlQuery q(VeDatabase::database());
+        const bool ok = q.exec(QStringLiteral("RELEASE ") + m_name);
+        if (!ok)
+            rollback();
+        m_open = false;
+        return ok;
+    }
+    void rollback()
+    {
+        QSqlQuery q(VeDatabase::database());
+        q.exec(QStringLiteral("ROLLBACK TO ") + m_name);
+        q.exec(QStringLiteral("RELEASE ") + m_name);
+        m_open = false;
+    }
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+QString offsetColumns()
+{
+    QStringList names;
+    for (const char *c : kOffsets)
+        names << QLatin1String(c);
+    return names.join(QLatin1String(", "));
+}
+
+Offsets offsetsOf(const QSqlQuery &query, int first)
+{
+    Offsets o{};
+    for (int i = 0; i < kCounters; ++i)
+        o[size_t(i)] = query.value(first + i).toLongLong();
+    return o;
+}
+
+} // namespace
+
+QByteArray VeMemStat::dataForSync(const QString &uid, STAT_PERIOD period, bool perKbase)
+{
+    const QString table = tablePrefix(period, perKbase);
+    if (table.isEmpty())
+        return QByteArray();
+    QString columns = QStringLiteral("_id, uid, ts0, time, score, new, rvw, fin, offset_time, "
+                                     "offset_score, offset_new, offset_rvw, offset_fin");
+    if (perKbase)
+        columns += QLatin1String(", kbid");
+    if (period == STAT_PERIOD_ALL)
+        columns += QLatin1String(", ts");
+
+    // The rows remembered and the rows sent are read in one snapshot, so a
+    // page saved in between cannot slip into one and not the other.
+    Savepoint snapshot("memstat_upload");
+    SentRows sent;
+    sent.scope = scopeOf(uid);
+    {
+        QSqlQuery query(VeDatabase::database());
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT id, %1 FROM %2 WHERE uid=? AND sync IS NOT 1")
+                          .arg(offsetColumns(), table));
+        query.addBindValue(uid);
+        if (!query.exec()) {
+            warnQuery("VeMemStat::dataForSync", query);
+            return QByteArray();
+        }
+        while (query.next())
+            sent.rows.insert(query.value(0).toLongLong(), offsetsOf(query, 1));
+    }
+    const QByteArray json = VeSqlUtil::dataForSync(
+        QStringLiteral("SELECT %1 FROM %2 WHERE uid=? AND sync IS NOT 1").arg(columns, table),
+        QVariantList{uid});
+    snapshot.release();
+
+    QMutexLocker lock(&s_sentMutex);
+    s_sent.insert(table, sent);
+    return json;
+}
+
+int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bool firstSync)
+{
+    const QString table = tablePrefix(period, perKbase);
+    if (table.isEmpty())
+        return 0;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() < 2)
+        return 0;
+    if (!VeSqlUtil::isWellFormedSection(lines)) {
+        qWarning().noquote() << "VeMemStat::update: malformed section for" << table
+                             << "; nothing applied";
+        return -lines.size();
+    }
+    const QStringList names = lines.first().split(QLatin1Char(','));
+    const QString user = AppPref::instance()->userId();
+
+    SentRows sent;
+    {
+        QMutexLocker lock(&s_sentMutex);
+        sent = s_sent.take(table);
+    }
+    if (sent.scope != scopeOf(user))
+        sent.rows.clear();
+
+    Savepoint unit("memstat_update");
+    if (!unit.isOpen())
+        return -lines.size();
+
+    // Uploaded rows unchanged since the upload are now the server's: they go,
+    // and the reply brings them back with the uploaded offsets in its totals.
+    {
+        QSqlQuery remove(VeDatabase::database());
+        QString sql = QStringLiteral("DELETE FROM %1 WHERE id=? AND uid=? AND sync IS NOT 1").arg(table);
+        for (const char *c : kOffsets)
+            sql += QStringLiteral(" AND IFNULL(%1, 0)=?").arg(QLatin1String(c));
+        remove.prepare(sql);
+        for (auto it = sent.rows.cbegin(); it != sent.rows.cend(); ++it) {
+            remove.addBindValue(it.key());
+            remove.addBindValue(user);
+            for (qlonglong v : it.value())
+                remove.addBindValue(v);
+            if (!remove.exec()) {
+                warnQuery("VeMemStat::update", remove);
+                return -lines.size();
+            }
+        }
+    }
+
+    QSqlQuery local(VeDatabase::database());
+    local.prepare(QStringLiteral("SELECT id, sync, %1 FROM %2 WHERE uid=? AND ts0=?%3 LIMIT 1")
+                      .arg(offsetColumns(), table,
+                           perKbase ? QStringLiteral(" AND kbid=?") : QString()));
+    int written = 0;
+    int others = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        QMap<QString, QVariant> row = VeSqlUtil::data(lines.at(i), names);
+        if (row.isEmpty())
+            continue;
+        const QString uid = row.value(QStringLiteral("uid")).toString();
+        if (uid != user) {
+            ++others;
+            continue;
+        }
+        const QVariant ts0 = row.value(QStringLiteral("ts0"));
+        const QVariant kbid = row.value(QStringLiteral("kbid"));
+
+        // What was studied since the upload (or all of a row the upload did
+        // not carry) stays on top of the server's totals.
+        local.addBindValue(uid);
+        local.addBindValue(ts0);
+        if (perKbase)
+            local.addBindValue(kbid);
+        if (!local.exec()) {
+            warnQuery("VeMemStat::update", local);
+            return -lines.size();
+        }
+        Offsets delta{};
+        qlonglong localId = -1;
+        if (local.next()) {
+            localId = local.value(0).toLongLong();
+            if (local.value(1).toInt() != 1) {
+                const Offsets now = offsetsOf(local, 2);
+                const Offsets before = sent.rows.value(localId, Offsets{});
+                for (int k = 0; k < kCounters; ++k)
+                    delta[size_t(k)] = now[size_t(k)] - before[size_t(k)];
+            }
+        }
+        local.finish();
+
+        bool pending = false;
+        for (int k = 0; k < kCounters; ++k) {
+            const qlonglong d = delta[size_t(k)];
+            pending = pending || d != 0;
+            const QString total = QLatin1String(kTotals[k]);
+            if (d != 0 || row.contains(total))
+                row.insert(total, row.value(total).toLongLong() + d);
+            row.insert(QLatin1String(kOffsets[k]), d);
+        }
+        row.insert(QStringLiteral("sync"), pending ? 0 : 1);
+
+        const int result =
+            localId >= 0
+                ? VeSqlUtil::updateRow(table, row, QStringLiteral("id=?"), QVariantList{localId})
+                : VeSqlUtil::updateRow(table, row,
+                                       perKbase ? QStringLiteral("uid=? AND ts0=? AND kbid=?")
+                                                : QStringLiteral("uid=? AND ts0=?"),
+                                       perKbase ? QVariantList{uid, ts0, kbid}
+                                                : QVariantList{uid, ts0});
+        if (result < 0) {
+            qWarning().noquote() << "VeMemStat::update: row" << i << "of" << table
+                                 << "not written; nothing applied";
+            return -lines.size();
+        }
+        ++written;
+    }
+    if (others > 0)
+        qWarning().noquote() << "VeMemStat::update:" << others << "rows of" << table
+                             << "name another user than" << user << "and were ignored";
+    if (!unit.release())
+        return -lines.size();
+    return firstSync ? written : 0;
+}
