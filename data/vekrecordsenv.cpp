@@ -5,6 +5,7 @@
 #include "vedatabase.h"
 #include "veestvocabbooks.h"
 #include "vekbases.h"
+#include "vemem.h"
 #include "velog.h"
 #include "vesqlutil.h"
 #include "veusers.h"
@@ -78,11 +79,7 @@ int studyOrder(const QString &uid)
 
 QString reviewLevelConditions()
 {
-    // Same text as the memory model's due condition; kept here until that
-    // class is in, so the krecord queries do not wait for it.
-    return QStringLiteral("Mem.level >= 0 and Mem.level < %1 and Mem.nrt <= %2")
-        .arg(15)
-        .arg(quint32(VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch()));
+    return VeMem::instance()->reviewLevelConditions();
 }
 
 std::vector<QString> estvocabBookIds(const QString &kbid)
