@@ -31,25 +31,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "uxmainwindowprefs_p.h"
+
+using namespace UxMainWindowPrefs;
+
 namespace {
-
-VePref *pref()
-{
-    VeApplication *app = VeApplication::veInstance();
-    return app ? app->pref() : nullptr;
-}
-
-QVariant prefValue(const QString &key, const QVariant &fallback = QVariant())
-{
-    VePref *p = pref();
-    return p ? p->value(key, fallback) : fallback;
-}
-
-void setPrefValue(const QString &key, const QVariant &value)
-{
-    if (VePref *p = pref())
-        p->setValue(key, value, false);
-}
 
 const char kDateFormat[] = "yyyy-MM-dd";
 const int kCheckUpdateDelayMs = 120000;

@@ -18,27 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
-namespace {
+#include "uxmainwindowprefs_p.h"
 
-VePref *pref()
-{
-    VeApplication *app = VeApplication::veInstance();
-    return app ? app->pref() : nullptr;
-}
-
-QVariant prefValue(const QString &key, const QVariant &fallback = QVariant())
-{
-    VePref *p = pref();
-    return p ? p->value(key, fallback) : fallback;
-}
-
-void setPrefValue(const QString &key, const QVariant &value)
-{
-    if (VePref *p = pref())
-        p->setValue(key, value, false);
-}
-
-} // namespace
+using namespace UxMainWindowPrefs;
 
 void UxMainWindow::setCustomTitleButtonMenu()
 {
