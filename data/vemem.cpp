@@ -96,7 +96,46 @@ struct MemRow
     QString krid3;
 };
 
+thread_local VeMem::PageScope *t_page = nullptr;
+
 } // namespace
+
+VeMem::PageScope::PageScope() : m_uid(AppPref::instance()->userId()), m_previous(t_page)
+{
+    t_page = this;
+}
+
+VeMem::PageScope::~PageScope()
+{
+    t_page = m_previous;
+}
+
+QString VeMem::currentUserId()
+{
+    return t_page ? t_page->m_uid : AppPref::instance()->userId();
+}
+
+int VeMem::reviewPattern()
+{
+    if (!t_page)
+        return VeKbases::currentReviewPattern();
+    if (!t_page->m_reviewPatternRead) {
+        t_page->m_reviewPattern = VeKbases::currentReviewPattern();
+        t_page->m_reviewPatternRead = true;
+    }
+    return t_page->m_reviewPattern;
+}
+
+bool VeMem::isDictBook(const QString &bkid)
+{
+    if (!t_page)
+        return VeBooks::instance()->isDict(bkid);
+    if (!t_page->m_dictBooksRead) {
+        t_page->m_dictBooks = VeBooks::instance()->dictBookIds();
+        t_page->m_dictBooksRead = true;
+    }
+    return t_page->m_dictBooks.count(bkid) != 0;
+}
 
 VeMem::VeMem() = default;
 VeMem::~VeMem() = default;
@@ -134,7 +173,9 @@ uint VeMem::nextReviewTime(const QString &kbid, int level, uint ts, int failCoun
     }
     if (level < 0 || level > 14)
         return kNeverDue;
-    const qint64 interval = VeKbases::instance()->reviewScheme(kbid, level);
+    // Levels 1 to 14 have a scheme step; the user's pattern picks the scheme.
+    const qint64 interval =
+        level >= 1 ? VeKbases::instance()->reviewScheme(kbid, level, reviewPattern()) : 0;
     if (interval <= 0)
         return uint(qint64(ts) + interval);
     const int s = spreadPercent();
@@ -145,7 +186,7 @@ uint VeMem::nextReviewTime(const QString &kbid, int level, uint ts, int failCoun
 int VeMem::save(const VeKrecord &krecord, const MEMORIZE_ITEM &item)
 {
     QSqlDatabase db = VeDatabase::database();
-    const QString uid = AppPref::instance()->userId();
+    const QString uid = currentUserId();
     const QString key = krecord.mem.krid.isEmpty() ? krecord.ref_id : krecord.mem.krid;
 
     bool found = false;
@@ -198,7 +239,7 @@ int VeMem::save(const VeKrecord &krecord, const MEMORIZE_ITEM &item)
         const uint nrt = nextReviewTime(krecord.kbid, scheduleLevel, item.learnTime, item.failCount,
                                         item.repassCount == -1);
         const int level = item.newLevel == -2 ? row.level : item.newLevel;
-        const bool rotate = !VeBooks::instance()->isDict(krecord.bkid);
+        const bool rotate = !isDictBook(krecord.bkid);
         QString sql = QStringLiteral("UPDATE mems SET ts=?, level=?, df=?, nrt=?, sync=0");
         if (rotate)
             sql += QLatin1String(", krid1=?, krid2=?, krid3=?");
@@ -293,7 +334,7 @@ int VeMem::updateMemOfSubKrecord(const VeKrecord &krecord, int level, uint ts)
     if (ids.empty())
         return 0;
     QSqlDatabase db = VeDatabase::database();
-    const QString uid = AppPref::instance()->userId();
+    const QString uid = currentUserId();
     QStringList kbaseIds;
     for (const QString &k : ids) {
         int rowId = 0;

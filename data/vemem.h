@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <set>
 #include <vector>
 
 // The memory records of the table `mems`: one row per user and piece of
@@ -32,6 +33,28 @@ public:
     static constexpr uint kNeverDue = 2147483647u;
 
     static VeMem *instance();
+
+    // While one lives on a thread, what every result of a study page reads
+    // alike (the user, the review pattern, the dictionary books) is read once
+    // for the page instead of once per result. The save thread keeps one for
+    // the length of the page's transaction, which holds those rows still.
+    class PageScope
+    {
+    public:
+        PageScope();
+        ~PageScope();
+        PageScope(const PageScope &) = delete;
+        PageScope &operator=(const PageScope &) = delete;
+
+    private:
+        friend class VeMem;
+        QString m_uid;
+        int m_reviewPattern = 0;
+        bool m_reviewPatternRead = false;
+        std::set<QString> m_dictBooks;
+        bool m_dictBooksRead = false;
+        PageScope *m_previous = nullptr;
+    };
 
     // Hands a study page to the save thread and returns at once; the i-th
     // result belongs to the i-th krecord.
@@ -61,4 +84,9 @@ private:
 
     // The spread of a review time in percent, -20 to 19.
     static int spreadPercent();
+
+    // The page's values when a PageScope is active, else read at once.
+    static QString currentUserId();
+    static int reviewPattern();
+    static bool isDictBook(const QString &bkid);
 };

@@ -76,6 +76,8 @@ bool VeMemSave::savePage(QStringList &books)
     // another thread's connection is waited for rather than failing the page.
     if (!database->transaction())
         return false;
+    // Read inside the transaction, whose snapshot holds them still.
+    const VeMem::PageScope page;
     for (size_t i = 0; i < m_krecords.size(); ++i) {
         const VeKrecord &krecord = m_krecords[i];
         // A failed item leaves nothing behind and does not stop the page.
