@@ -100,9 +100,24 @@ thread_local VeMem::PageScope *t_page = nullptr;
 
 } // namespace
 
-VeMem::PageScope::PageScope() : m_uid(AppPref::instance()->userId()), m_previous(t_page)
+VeMem::PageScope::PageScope(bool deferStatistics)
+    : m_deferStatistics(deferStatistics), m_uid(AppPref::instance()->userId()), m_previous(t_page)
 {
     t_page = this;
+}
+
+int VeMem::PageScope::flushStatistics()
+{
+    int result = 0;
+    if (!m_statistics.empty())
+        result = VeMemStat::instance()->saveMemstats(m_statistics, m_uid);
+    m_statistics.clear();
+    for (const QString &kbid : qAsConst(m_learnedKbases)) {
+        if (result == 0 && VeMemStat::instance()->learn(m_uid, kbid) < 0)
+            result = -2;
+    }
+    m_learnedKbases.clear();
+    return result;
 }
 
 VeMem::PageScope::~PageScope()
@@ -294,12 +309,23 @@ int VeMem::save(const VeKrecord &krecord, const MEMORIZE_ITEM &item)
         warnStatement("VeMem::learn", write, false);
         return SaveWriteFailed; // the savepoint rolls back
     }
-    if (VeMemStat::instance()->saveMemstats({item}, uid) < 0)
+    PageScope *page = t_page && t_page->m_deferStatistics ? t_page : nullptr;
+    if (!page && VeMemStat::instance()->saveMemstats({item}, uid) < 0)
         return SaveWriteFailed;
+    if (page)
+        page->m_resultKbases.clear();
     if (updateMemOfSubKrecord(krecord, item.newLevel, item.learnTime) < 0)
         return SaveWriteFailed;
     if (!savepoint.release())
         return SaveWriteFailed;
+    if (page) {
+        // Kept: its statistics count with the page's.
+        page->m_statistics.push_back(item);
+        for (const QString &kbid : qAsConst(page->m_resultKbases)) {
+            if (!page->m_learnedKbases.contains(kbid))
+                page->m_learnedKbases << kbid;
+        }
+    }
     return result;
 }
 
@@ -397,6 +423,11 @@ int VeMem::updateMemOfSubKrecord(const VeKrecord &krecord, int level, uint ts)
             warnStatement("VeMem::updateMemOfSubKrecord", write, true);
             return SaveWriteFailed;
         }
+    }
+    if (t_page && t_page->m_deferStatistics) {
+        // Written with the page's statistics, once the result is kept.
+        t_page->m_resultKbases << kbaseIds;
+        return 0;
     }
     for (const QString &kbid : qAsConst(kbaseIds)) {
         if (VeMemStat::instance()->learn(uid, kbid) < 0)

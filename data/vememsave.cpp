@@ -59,7 +59,7 @@ bool VeMemSave::lastSaveFailed() const
     return m_failed;
 }
 
-bool VeMemSave::savePage(QStringList &books)
+bool VeMemSave::savePage(QStringList &books, bool statisticsPerResult)
 {
     books.clear();
     // Statements are prepared once for the page, and released before the
@@ -76,14 +76,24 @@ bool VeMemSave::savePage(QStringList &books)
     // another thread's connection is waited for rather than failing the page.
     if (!database->transaction())
         return false;
-    // Read inside the transaction, whose snapshot holds them still.
-    const VeMem::PageScope page;
-    for (size_t i = 0; i < m_krecords.size(); ++i) {
-        const VeKrecord &krecord = m_krecords[i];
-        // A failed item leaves nothing behind and does not stop the page.
-        if (VeMem::instance()->save(krecord, m_items[i]) == VeMem::SaveInserted &&
-            !krecord.bkid.isEmpty() && !books.contains(krecord.bkid))
-            books << krecord.bkid;
+    {
+        // Read inside the transaction, whose snapshot holds them still.
+        VeMem::PageScope page(!statisticsPerResult);
+        for (size_t i = 0; i < m_krecords.size(); ++i) {
+            const VeKrecord &krecord = m_krecords[i];
+            // A failed item leaves nothing behind and does not stop the page.
+            if (VeMem::instance()->save(krecord, m_items[i]) == VeMem::SaveInserted &&
+                !krecord.bkid.isEmpty() && !books.contains(krecord.bkid))
+                books << krecord.bkid;
+        }
+        if (page.flushStatistics() < 0) {
+            // The summed statistics could not be written: write the page again
+            // result by result, so that only the results whose statistics
+            // fail are dropped.
+            qWarning("VeMemSave: the page's statistics failed, writing result by result");
+            database->rollback();
+            return statisticsPerResult ? false : savePage(books, true);
+        }
     }
     VeMem::instance()->bookLearned(books);
     // A commit that fails is rolled back by the database object.

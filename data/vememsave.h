@@ -36,7 +36,9 @@ private:
     VeMemSave();
     ~VeMemSave() override;
 
-    bool savePage(QStringList &books);
+    // Statistics are summed for the page and written once, unless
+    // statisticsPerResult (the way back when the sums cannot be written).
+    bool savePage(QStringList &books, bool statisticsPerResult = false);
 
     std::vector<VeKrecord> m_krecords;
     std::vector<MEMORIZE_ITEM> m_items;

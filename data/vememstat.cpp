@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
 #include <time.h>
 #include <utility>
@@ -102,7 +103,23 @@ int VeMemStat::saveMemstats(const std::vector<MEMORIZE_ITEM> &items, const QStri
         for (size_t i = 0; i < items.size(); ++i) {
             const MEMORIZE_ITEM &item = items[i];
             const KbaseTerms &kbase = terms[i];
-            MEMSTAT_ITEM &sum = sums[{createdTimeFromTs(period, item.learnTime), item.kbid}];
+            // The all-time row has one key per kbase whatever the time: one
+            // sum for it, started at the earliest result.
+            const uint start = createdTimeFromTs(period, item.learnTime);
+            auto found = sums.end();
+            if (period == STAT_PERIOD_ALL) {
+                found = std::find_if(sums.begin(), sums.end(), [&](const auto &entry) {
+                    return entry.first.second == item.kbid;
+                });
+                if (found != sums.end() && start < found->first.first) {
+                    const MEMSTAT_ITEM kept = found->second;
+                    sums.erase(found);
+                    found = sums.emplace(std::make_pair(start, item.kbid), kept).first;
+                }
+            }
+            if (found == sums.end())
+                found = sums.emplace(std::make_pair(start, item.kbid), MEMSTAT_ITEM()).first;
+            MEMSTAT_ITEM &sum = found->second;
             const int finished = kbase.finished;
             if (item.prevLevel == 0 && item.newLevel > 0) {
                 if (item.newLevel < finished)
