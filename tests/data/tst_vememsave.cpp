@@ -8,6 +8,9 @@
 #include "veclock.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -43,6 +46,19 @@ void saveAndWait(const std::vector<VeKrecord> &page, const std::vector<MEMORIZE_
     VeMem::instance()->saveMems(page, items);
     QVERIFY(VeMemSave::instance()->wait());
     QVERIFY(!VeMemSave::instance()->isRunning());
+}
+
+// Open file handles of this process on the database file or its side files.
+int openHandles(const QString &file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)).startsWith(target))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -257,6 +273,22 @@ private slots:
         QVERIFY(VeMemSave::instance()->lastSaveFailed());
         QVERIFY(VeDatabase::instance()->openFile(file));
         QCOMPARE(memCount(), 0);
+    }
+
+    void fileChangeClosesTheWritingConnection()
+    {
+        // The writing thread keeps its connection between pages, but never
+        // past a change of file: the old file may be renamed or replaced.
+        saveAndWait({krecord(key(1), key(1))}, {answered(kNow)});
+        const QString file = VeDatabase::instance()->fileName();
+        if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+            QSKIP("no /proc on this system");
+        QVERIFY(openHandles(file) > 0);
+        VeDatabase::instance()->close();
+        QCOMPARE(openHandles(file), 0);
+        QVERIFY(VeDatabase::instance()->openFile(file));
+        saveAndWait({krecord(key(2), key(2))}, {answered(kNow)});
+        QCOMPARE(memCount(), 2);
     }
 
     void emptyPage()
