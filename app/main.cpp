@@ -1,24 +1,41 @@
+#include "apppref.h"
+#include "mainwindow.h"
 #include "qtsingleapplication.h"
+#include "uxskinitemmodel.h"
+#include "vedatabase.h"
+#include "velog.h"
 #include "vepref.h"
 
-#include <QLabel>
+#include <QFont>
+#include <QFontDatabase>
 
 int main(int argc, char **argv)
 {
+    VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
     QtSingleApplication app(QString(), argc, argv);
-    VePref pref;
-    app.setPref(&pref);
-    pref.setCurrentLangauge(QStringLiteral("zh"));
-    app.installTranslators(pref.currentTranslateFilePath(), pref.currentLangauge());
+    AppPref *pref = AppPref::instance();
+    app.setPref(pref);
+    pref->setCurrentLangauge(QStringLiteral("zh"));
+    UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
+    app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
     if (app.isRunning())
         return 0;
 
-    QLabel window(QStringLiteral("Velmora"));
-    window.setObjectName(QStringLiteral("mainwindow"));
-    window.setAlignment(Qt::AlignCenter);
-    window.resize(320, 520);
-    window.show();
-    const int rc = app.exec();
-    VePref::removeDir(pref.appTempDir());
+    QCoreApplication::addLibraryPath(pref->appDir() + QStringLiteral("/../plugins"));
+    VeDatabase::instance();
+    QApplication::setFont(QFont(QStringLiteral("Tahoma")));
+    QFontDatabase::addApplicationFont(pref->appDir() + QStringLiteral("/font/enphonetic.ttf"));
+
+    int rc = 0;
+    {
+        MainWindow window;
+        app.setActivationWindow(window.widgetFrame());
+        window.show(true);
+        rc = app.exec();
+        QFontDatabase::removeAllApplicationFonts();
+        VePref::removeDir(pref->appTempDir());
+        VeDatabase::release();
+        app.setMainWindow(nullptr);
+    }
     return rc;
 }

@@ -106,6 +106,12 @@ AppPref::AppPref()
             .toString();
     m_serverName =
         value(QStringLiteral("server_name"), QString::fromLatin1(kDefaultServerName)).toString();
+    // The name goes into folder and file names; a stored one that could
+    // leave the data folder is replaced, as setServerName would refuse it.
+    if (!isSafeName(m_serverName)) {
+        qWarning("refused stored server name %s", qPrintable(m_serverName));
+        m_serverName = QString::fromLatin1(kDefaultServerName);
+    }
     m_timeDiff = 0;
     m_normalSyncMode = true;
     m_userId = value(QStringLiteral("current_user_id")).toString();

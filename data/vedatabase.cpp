@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -18,6 +19,8 @@
 
 #include <atomic>
 #include <vector>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -97,6 +100,18 @@ const char *const kUserTables[] = {
     "user_book_count_caches",
     "user_krecord_count_caches",
 };
+
+// Whether the connection is inside a transaction that someone else began.
+bool inTransaction(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    return sqlite && !sqlite3_get_autocommit(sqlite);
+}
 
 void warnSql(const char *label, const QSqlQuery &query)
 {
@@ -462,8 +477,10 @@ bool VeDatabase::rollback()
 
 void VeDatabase::clearUserData(const QString &userId)
 {
-    transaction();
+    // Inside a caller's transaction the rows go with it: committing here
+    // would commit the caller's unfinished work and defeat its rollback.
     QSqlDatabase db = database();
+    const bool own = !inTransaction(db) && transaction();
     for (const char *table : kUserTables) {
         QSqlQuery query(db);
         query.prepare(QStringLiteral("DELETE FROM %1 WHERE uid=?").arg(QLatin1String(table)));
@@ -471,7 +488,8 @@ void VeDatabase::clearUserData(const QString &userId)
         if (!query.exec())
             warnSql("clearUserData", query);
     }
-    commit();
+    if (own)
+        commit();
     AppPref::instance()->setCurrentBookId(QString());
 }
 
@@ -481,10 +499,16 @@ void VeDatabase::setRowsWriter(const QString &table, RowsWriter writer)
     m_rowsWriters.insert(table, std::move(writer));
 }
 
+void VeDatabase::addBaseDataListener(std::function<void()> listener)
+{
+    QMutexLocker lock(&m_mutex);
+    m_baseDataListeners.append(std::move(listener));
+}
+
 bool VeDatabase::updateBaseData(const QVariant &data)
 {
     const QVariantMap tables = data.toMap();
-    transaction();
+    const bool own = !inTransaction(database()) && transaction();
     for (auto it = tables.constBegin(); it != tables.constEnd(); ++it) {
         const QString table = it.key().trimmed();
         // Only tables of the schema are written: a name from the server never
@@ -506,8 +530,16 @@ bool VeDatabase::updateBaseData(const QVariant &data)
         }
         writer(table, it.value().toList());
     }
-    commit();
-    return true;
+    // A commit that fails has been rolled back: nothing of the data stayed.
+    const bool ok = !own || commit();
+    QList<std::function<void()>> listeners;
+    {
+        QMutexLocker lock(&m_mutex);
+        listeners = m_baseDataListeners;
+    }
+    for (const auto &listener : listeners)
+        listener();
+    return ok;
 }
 
 void VeDatabase::setQuestionHandler(Question handler)

@@ -62,6 +62,8 @@ public:
     bool rollback();
 
     void clearUserData(const QString &userId);
+    // Writes the server's base data (tables of the schema only); false when
+    // its own transaction failed to commit and so kept nothing.
     bool updateBaseData(const QVariant &data);
 
     bool getInitDataConfig(int &clientId, QString &appKey, QString &outputDir);
@@ -81,6 +83,10 @@ public:
     // A table named "kbases" gets its own writer when one is registered.
     using RowsWriter = std::function<void(const QString &table, const QVariantList &rows)>;
     void setRowsWriter(const QString &table, RowsWriter writer);
+    // Called once base data has been written (after its commit when the call
+    // began the transaction itself), so caches of those tables can be dropped
+    // when no other connection can read the old rows any more.
+    void addBaseDataListener(std::function<void()> listener);
 
     // The arguments getInitDataConfig reads (the program's by default).
     void setArguments(const QStringList &arguments);
@@ -103,6 +109,7 @@ private:
     Question m_question;
     Warning m_warning;
     QHash<QString, RowsWriter> m_rowsWriters;
+    QList<std::function<void()>> m_baseDataListeners;
     QStringList m_arguments;
     bool m_argumentsSet = false;
 };

@@ -3,20 +3,13 @@
 #include "apppref.h"
 #include "vedatabase.h"
 #include "vesqlutil.h"
+#include "vesqlutil_p.h"
 
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
-
-// A null string would bind as NULL where the schema keeps ''.
-QString nonNull(const QString &text)
-{
-    return text.isNull() ? QString(QLatin1String("")) : text;
-}
-
-} // namespace
+using VeSqlUtilPrivate::nonNull;
 
 VeEstvocabs *VeEstvocabs::instance()
 {

@@ -4,6 +4,7 @@
 #include "vebooks.h"
 #include "vedatabase.h"
 #include "vesqlutil.h"
+#include "vesqlutil_p.h"
 #include "veuploadedrows.h"
 
 #include <QDebug>
@@ -11,14 +12,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
+using VeSqlUtilPrivate::nonNull;
 
-// Ids are bound as text: a null string would bind as NULL, which matches no
-// row and would store NULL where the schema keeps ''.
-QString nonNull(const QString &text)
-{
-    return text.isNull() ? QString(QLatin1String("")) : text;
-}
+namespace {
 
 const char *const kSavepoint = "ve_favbook_add";
 
@@ -41,21 +37,6 @@ VeUploadedRows &sentRows()
 {
     static VeUploadedRows rows;
     return rows;
-}
-
-// Books of the user's rows that are still unconfirmed.
-QSet<QString> unconfirmedBooks(const QString &uid)
-{
-    QSet<QString> books;
-    QSqlQuery query(VeDatabase::database());
-    query.prepare(
-        QStringLiteral("SELECT bkid FROM favbooks WHERE uid = ? AND IFNULL(sync, 0) <> 1"));
-    query.addBindValue(uid);
-    if (query.exec()) {
-        while (query.next())
-            books.insert(query.value(0).toString());
-    }
-    return books;
 }
 
 } // namespace
@@ -156,7 +137,8 @@ int VeFavBook::update(const QVariant &list)
             // goes up with the next sync.
             sentRows().removeSent(current, QStringLiteral("favbooks"),
                                   QStringLiteral("uid = ? AND IFNULL(sync, 0) <> 1"), {current});
-            changedMeanwhile = unconfirmedBooks(current);
+            changedMeanwhile =
+                VeUploadedRows::unconfirmedBooks(QStringLiteral("favbooks"), current);
             cleared = true;
         }
         if (changedMeanwhile.contains(bkid))

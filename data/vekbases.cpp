@@ -99,6 +99,9 @@ VeKbases::VeKbases()
     VeDatabase::instance()->setRowsWriter(
         QStringLiteral("kbases"),
         [this](const QString &, const QVariantList &rows) { updateRows(rows); });
+    // Another thread may reload the list while the update is still open; it
+    // then caches the old rows, so the list is dropped again once they are in.
+    VeDatabase::instance()->addBaseDataListener([this] { clearKbaseList(); });
 }
 
 VeKbases::~VeKbases() = default;

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "memorize_item.h"
+#include "task_item.h"
 #include "vekrecord.h"
+#include "verankcountinfo.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -93,6 +98,46 @@ public:
     // Books that gained new memory rows: recorded as recently studied by the
     // current user, their cached counts dropped. 0, or negative on a failure.
     int bookLearned(const QStringList &bookIds);
+
+    // ---- counts, ranks and tasks (vememcounts.cpp); they only read ----
+
+    // The due condition for a statement that names its `mems` table `Mem`.
+    QString reviewLevelConditions();
+    // Rows of the user above level 0.
+    int learnedCount(const QString &uid);
+    // The current user's due rows of one book (bkid not empty) or one kbase.
+    int reviewCount(const QString &bkid, const QString &kbid);
+    int difficultyLevelCountOfKbase(const QString &uid, const QString &kbid, int threshold);
+    int difficultyLevelCountOfBook(const QString &uid, const QString &bkid, int threshold);
+    // Level to number of rows, every level other than 0 that occurs.
+    std::map<int, int> kbaseLevelCount(const QString &uid, const QString &kbid);
+    std::map<int, int> bookLevelCount(const QString &uid, const QString &bkid);
+    RANK_COUNT_MAP kbaseRankCount(const QString &uid, const QString &kbid);
+    RANK_COUNT_MAP bookRankCount(const QString &uid, const QString &bkid, const QString &kbid);
+    // Kbase id to name of the kbases the current user has studied.
+    QMap<QString, QString> kbaseStuding();
+    // What is left of today's study, per kbase, for the current user.
+    TASKMAP tasks();
+    // 1 something is due; 2 a task is left; -1 studied before; 0 nothing.
+    int hasTask();
+
+    // ---- memory-record sync (vememsync.cpp) ----
+
+    // Upload JSON of the user's rows not confirmed by the server (empty when
+    // none). The rows it carries are remembered for the calling thread, so
+    // that the reply replaces exactly those.
+    QByteArray dataForSync(const QString &uid);
+    // Applies the "mem" section of a server reply, all or nothing: the number
+    // of rows written, or negative when the section was refused or a write
+    // failed (nothing of it stays written then).
+    int update(const QString &text, bool firstSync);
+    void removeLocalMems(const QString &uid);
+    bool hasSynced(const QString &uid);
+    // column is "mem_ts" or "ext_info_ts".
+    uint lastSyncTime(const QString &uid, const QString &column);
+    bool setLastSyncTime(const QString &uid, uint time, const QString &column);
+    // Drops the cached krecord counts of every book.
+    void reset();
 
 private:
     VeMem();

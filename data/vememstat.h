@@ -1,11 +1,14 @@
 #pragma once
 
+#include "choice_time_trend.h"
 #include "memorize_item.h"
 #include "memstat_item.h"
 
 #include <QByteArray>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <vector>
 
@@ -59,6 +62,27 @@ public:
     // Deletes the user's rows of one of the ten tables that the server has not
     // confirmed.
     void removeLocalMemStats(const QString &table, const QString &uid);
+
+    // ---- read side (vememstatqueries.cpp); now is the local clock ----
+
+    int score(const QString &uid);
+    int totalStudyTime(const QString &uid);
+    uint userPeriodStudyTime(const QString &uid, STAT_PERIOD period, uint ts);
+    int todayStudyTime(const QString &uid);
+    MEMSTAT_ITEM periodKbaseStudyAttributes(const QString &uid, STAT_PERIOD period, uint ts,
+                                            const QString &kbid);
+    // Kbases with an all-time row of the user, without empty ids or repeats.
+    std::vector<QString> kbaseIds(const QString &uid);
+    // Krecords in the ranks "Finished" and "Known" over the studied kbases.
+    int finishedCount(const QString &uid);
+    // (degree 35 to 40, mean daily study seconds over the last seven days).
+    QPair<double, uint> hardDegree(const QString &uid);
+    // Fills the four series (passed empty) with at most count buckets of the
+    // range; returns the range's start (UTC seconds).
+    int getStudyInfoByTime(const QString &uid, const QString &kbid, int count,
+                           CHOICE_TIME_TREND trend, QVector<double> &newSeries,
+                           QVector<double> &reviewSeries, QVector<double> &finishSeries,
+                           QVector<double> &timeSeries);
 
 private:
     VeMemStat() = default;

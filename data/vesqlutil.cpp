@@ -136,7 +136,12 @@ QString quoted(const QString &identifier)
 // writers store every value as text.
 QVariant boundText(const QString &text)
 {
-    return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
+    return QVariant(nonNull(text));
+}
+
+QString nonNull(const QString &text)
+{
+    return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
 // The schema's spelling of a column, or empty when the name is not exactly a

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QVariant>
 
-// Helpers shared by the sources of VeSqlUtil.
+// Helpers shared by the sources of VeSqlUtil and the table classes that bind
+// their own values.
 namespace VeSqlUtilPrivate {
 
 // A name quoted as an SQL identifier.
 QString quoted(const QString &identifier);
+// Text to bind: a null string would bind as NULL, which matches no row and
+// would store NULL where the schema keeps ''.
+QString nonNull(const QString &text);
 // Text as a bound value: never NULL, the row writers store text.
 QVariant boundText(const QString &text);
 // The schema's spelling of a column of the table, or empty when the name is

@@ -2,6 +2,7 @@
 
 #include "vedatabase.h"
 #include "vesqlutil.h"
+#include "vesqlutil_p.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,4 +121,18 @@ void VeUploadedRows::forget()
     QMutexLocker lock(&m_mutex);
     m_rows.clear();
     m_scope.clear();
+}
+
+QSet<QString> VeUploadedRows::unconfirmedBooks(const QString &table, const QString &uid)
+{
+    QSet<QString> books;
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(
+        QStringLiteral("SELECT bkid FROM %1 WHERE uid = ? AND IFNULL(sync, 0) <> 1").arg(table));
+    query.addBindValue(VeSqlUtilPrivate::nonNull(uid));
+    if (query.exec()) {
+        while (query.next())
+            books.insert(query.value(0).toString());
+    }
+    return books;
 }

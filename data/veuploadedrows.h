@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -30,6 +31,10 @@ public:
     // upload for the user carried, unchanged.
     bool isSent(const QString &uid, const QVariantMap &row);
     void forget();
+
+    // The books of the user's rows of table that the server has not yet
+    // confirmed (sync other than 1).
+    static QSet<QString> unconfirmedBooks(const QString &table, const QString &uid);
 
 private:
     struct Row

@@ -4,6 +4,7 @@
 #include "vebooks.h"
 #include "vedatabase.h"
 #include "vesqlutil.h"
+#include "vesqlutil_p.h"
 #include "veuploadedrows.h"
 
 #include <QDebug>
@@ -13,14 +14,9 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-namespace {
+using VeSqlUtilPrivate::nonNull;
 
-// Ids are bound as text: a null string would bind as NULL, which matches no
-// row and would store NULL where the schema keeps ''.
-QString nonNull(const QString &text)
-{
-    return text.isNull() ? QString(QLatin1String("")) : text;
-}
+namespace {
 
 void warnFailed(const char *label, const QString &sql, const QSqlQuery &query)
 {
@@ -43,21 +39,6 @@ VeUploadedRows &sentRows()
 {
     static VeUploadedRows rows;
     return rows;
-}
-
-// Books of the user's rows that are still unconfirmed.
-QSet<QString> unconfirmedBooks(const QString &uid)
-{
-    QSet<QString> books;
-    QSqlQuery query(VeDatabase::database());
-    query.prepare(
-        QStringLiteral("SELECT bkid FROM usedbooks WHERE uid = ? AND IFNULL(sync, 0) <> 1"));
-    query.addBindValue(nonNull(uid));
-    if (query.exec()) {
-        while (query.next())
-            books.insert(query.value(0).toString());
-    }
-    return books;
 }
 
 } // namespace
@@ -183,7 +164,8 @@ int VeUsedBook::update(const QVariant &list)
     // was on its way keeps its newer row, which goes up with the next sync.
     sentRows().removeSent(current, QStringLiteral("usedbooks"),
                           QStringLiteral("uid = ? AND IFNULL(sync, 0) <> 1"), {current});
-    const QSet<QString> studiedMeanwhile = unconfirmedBooks(current);
+    const QSet<QString> studiedMeanwhile =
+        VeUploadedRows::unconfirmedBooks(QStringLiteral("usedbooks"), current);
     for (const QVariant &element : list.toList()) {
         const QVariantMap record = element.toMap();
         const QString uid = VeSqlUtil::mongoId(record.value(QStringLiteral("uid")));

@@ -3,19 +3,15 @@
 #include "apppref.h"
 #include "vedatabase.h"
 #include "vesqlutil.h"
+#include "vesqlutil_p.h"
 #include "veuploadedrows.h"
 
 #include <QDebug>
 #include <QSqlQuery>
 
-namespace {
+using VeSqlUtilPrivate::nonNull;
 
-// Ids are bound as text: a null string would bind as NULL, which matches no
-// row and would store NULL where the schema keeps ''.
-QString nonNull(const QString &text)
-{
-    return text.isNull() ? QString(QLatin1String("")) : text;
-}
+namespace {
 
 const QString kMatch = QStringLiteral("uid = ? AND veid = ?");
 

@@ -46,11 +46,11 @@ UxSkinItemModel::~UxSkinItemModel()
 void UxSkinItemModel::setSkinRootDir(const QString &root)
 {
     // A refill keeps the current choice: the new entry of the same folder takes
-    // the current skin's url and stays current, so nobody holds a deleted skin.
-    QString currentUrl;
+    // over the current skin's whole state (url, properties, built style sheet)
+    // and stays current, so nobody holds a deleted skin and the windows made
+    // afterwards read the same look the screen already shows.
     const bool hadCurrent = m_currentSkin != nullptr;
-    if (m_currentSkin)
-        currentUrl = m_currentSkin->url();
+    const UxSkin kept = hadCurrent ? *m_currentSkin : UxSkin();
 
     beginResetModel();
     m_skinRootDir = root;
@@ -83,8 +83,8 @@ void UxSkinItemModel::setSkinRootDir(const QString &root)
     m_skins.append(native);
 
     if (hadCurrent) {
-        if (UxSkin *again = skin(currentUrl)) {
-            again->setUrl(currentUrl);
+        if (UxSkin *again = skin(kept.url())) {
+            *again = kept;
             m_currentSkin = again;
         }
     }

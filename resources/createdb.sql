@@ -131,7 +131,8 @@ CREATE TABLE mems (
     UNIQUE (uid, krid)
 );
 CREATE INDEX mems_uid_nrt ON mems (uid, nrt);
-CREATE INDEX mems_uid_kbid_level ON mems (uid, kbid, level);
+-- Level, difficulty and due counts of one kbase read this index alone.
+CREATE INDEX mems_uid_kbid_level ON mems (uid, kbid, level, nrt, df);
 CREATE INDEX mems_uid_sync ON mems (uid, sync);
 -- The two review orders of due items: a page of 100 walks the index instead
 -- of sorting every due row of the user.

@@ -161,6 +161,21 @@ void titleButtons(const QString &dir, const Palette &pal)
     }
 }
 
+// The title bar's menu button: three short bars in the title's ink, drawn on
+// whole pixels so they stay crisp at the size the bar shows them.
+void menuButtonIcon(const QString &path, const Palette &pal)
+{
+    QImage img = canvas(16, 16);
+    QPainter p;
+    begin(p, img);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal.ink);
+    for (int row = 0; row < 3; ++row)
+        p.drawRoundedRect(QRectF(2, 3 + row * 4, 12, 2), 1, 1);
+    p.end();
+    save(img, path);
+}
+
 // ---- small icons ----
 
 void notesIcon(const QString &path, const Palette &pal)
@@ -645,6 +660,7 @@ void remindFrames(const QString &dir, const Palette &pal)
 void skinPictures(const QString &dir, const Palette &pal, bool full)
 {
     titleButtons(dir, pal);
+    menuButtonIcon(dir + "/title_menu.png", pal);
     notesIcon(dir + "/notes.png", pal);
     cloudIcon(dir + "/cloud.png", pal);
     smallArrow(dir + "/combo_arrow.png", 0, pal.ink);

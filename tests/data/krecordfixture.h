@@ -4,6 +4,7 @@
 // tests, opened as the current user's database.
 
 #include "apppref.h"
+#include "tablefixture.h"
 #include "vedatabase.h"
 #include "vefixturedb.h"
 #include "vekbases.h"
@@ -38,29 +39,9 @@ inline QString user(int n)
     return oid('e', n);
 }
 
-inline bool exec(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(VeDatabase::database());
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        qWarning() << "fixture:" << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-inline QVariant scalar(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(VeDatabase::database());
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec() || !query.next())
-        return QVariant();
-    return query.value(0);
-}
+// Statements on this thread's connection, as for the table fixtures.
+using TableFixture::exec;
+using TableFixture::scalar;
 
 // Switches the signed-in user and keeps the fixture file open: the user change
 // would otherwise move the connections to that user's own file.

@@ -13,8 +13,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QVariant>
+#include <QVariantMap>
+
+#include <vector>
 
 namespace TableFixture {
 
@@ -54,6 +58,17 @@ inline bool openFresh(const QString &uid)
     }();
     const bool built = !schemaCopy.isEmpty() && QFile::copy(schemaCopy, path);
     return built && db->openFile(path);
+}
+
+// An object id in the form the server sends it.
+inline QVariantMap oid(const QString &id)
+{
+    return QVariantMap{{QStringLiteral("$id"), id}};
+}
+
+inline QStringList toList(const std::vector<QString> &ids)
+{
+    return QStringList(ids.begin(), ids.end());
 }
 
 // Runs one statement with bound values on this thread's connection.

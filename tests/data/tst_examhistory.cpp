@@ -69,11 +69,6 @@ QStringList sentValues(const QString &table, const QByteArray &json)
     return out;
 }
 
-QVariantMap oid(const QString &id)
-{
-    return QVariantMap{{QStringLiteral("$id"), id}};
-}
-
 QVariantMap evaluationBooks(const QString &kbid, const QString &prefix, qint64 sec)
 {
     return QVariantMap{{QStringLiteral("kbid"), oid(kbid)},
@@ -82,11 +77,6 @@ QVariantMap evaluationBooks(const QString &kbid, const QString &prefix, qint64 s
                        {QStringLiteral("book3_id"), oid(prefix + QLatin1Char('3'))},
                        {QStringLiteral("book4_id"), oid(prefix + QLatin1Char('4'))},
                        {QStringLiteral("ts"), QVariantMap{{QStringLiteral("sec"), sec}}}};
-}
-
-QStringList toList(const std::vector<QString> &ids)
-{
-    return QStringList(ids.begin(), ids.end());
 }
 
 } // namespace

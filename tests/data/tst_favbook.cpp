@@ -22,11 +22,6 @@ const QString kB2 = QStringLiteral("5b0000000000000000000002");
 const QString kB3 = QStringLiteral("5b0000000000000000000003");
 const qint64 kStart = 1700000000;
 
-QVariantMap oid(const QString &id)
-{
-    return QVariantMap{{QStringLiteral("$id"), id}};
-}
-
 QVariantMap serverRow(const QString &uid, const QVariant &bkid, qint64 sec)
 {
     return QVariantMap{{QStringLiteral("uid"), oid(uid)},

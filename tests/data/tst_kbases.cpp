@@ -4,6 +4,8 @@
 #include "vebooks.h"
 #include "vekbases.h"
 #include "veuserprefs.h"
+#include "vesqlutil.h"
+#include "vedatabase.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,6 +85,7 @@ private slots:
     void updateStoresSettingsJson();
     void updateRowsEmptiesListAndBaseDataUsesIt();
     void readersSurviveReloadsOnAnotherThread();
+    void baseDataNotHiddenByAReloadWhileOpen();
 };
 
 void TestKbases::init()
@@ -479,3 +482,28 @@ void TestKbases::readersSurviveReloadsOnAnotherThread()
 
 VE_TEST_MAIN(TestKbases)
 #include "tst_kbases.moc"
+
+void TestKbases::baseDataNotHiddenByAReloadWhileOpen()
+{
+    // A reader on another thread reloads the list after the kbase rows are
+    // written but before they are committed; it can only see the old rows.
+    VeKbases *kbases = VeKbases::instance();
+    VeDatabase *db = VeDatabase::instance();
+    db->setRowsWriter(QString(), [kbases](const QString &, const QVariantList &) {
+        QThread *reader = QThread::create([kbases] { kbases->kbaseList(); });
+        reader->start();
+        reader->wait();
+        delete reader;
+    });
+    QVariantMap base{
+        {QStringLiteral("kbases"),
+         QVariantList{QVariantMap{{QStringLiteral("_id"), kOwn},
+                                  {QStringLiteral("name"), QStringLiteral("Fresh")}}}},
+        {QStringLiteral("users"), QVariantList{}}};
+    const bool ok = db->updateBaseData(base);
+    db->setRowsWriter(QString(), [](const QString &table, const QVariantList &rows) {
+        VeSqlUtil::updateRows(table, rows);
+    });
+    QVERIFY(ok);
+    QCOMPARE(kbases->kbaseById(kOwn).name, QStringLiteral("Fresh"));
+}

@@ -20,11 +20,6 @@ const QString kKb2 = QStringLiteral("5a0000000000000000000002");
 const QString kDict = QStringLiteral("dictbook");
 const qint64 kStart = 1700000000;
 
-QVariantMap oid(const QString &id)
-{
-    return QVariantMap{{QStringLiteral("$id"), id}};
-}
-
 QVariantMap serverRow(const QString &uid, const QString &bkid, const QVariant &kbid, qint64 sec,
                       const QVariant &reading)
 {
@@ -60,11 +55,6 @@ QStringList rows(const QString &uid)
         }
     }
     return out;
-}
-
-QStringList toList(const std::vector<QString> &ids)
-{
-    return QStringList(ids.begin(), ids.end());
 }
 
 } // namespace

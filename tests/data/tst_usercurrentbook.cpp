@@ -24,11 +24,6 @@ const QString kB3 = QStringLiteral("5b0000000000000000000003");
 const int kClientId = 7;
 const qint64 kStart = 1700000000;
 
-QVariantMap oid(const QString &id)
-{
-    return QVariantMap{{QStringLiteral("$id"), id}};
-}
-
 QMap<QString, QVariant> serverRecord(const QString &uid, const QString &veid, const QString &bkid,
                                      qint64 sec)
 {

@@ -1,6 +1,7 @@
 #include "apppref.h"
 #include "vedatabase.h"
 #include "vefixturedb.h"
+#include "vesqlutil.h"
 #include "vetestmain.h"
 
 #include <QDir>
@@ -342,6 +343,59 @@ private slots:
         QVERIFY(exec(QStringLiteral("INSERT INTO dict_histories (uid) VALUES ('gone')")));
         QVERIFY(db->rollback());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM dict_histories WHERE uid='gone'")), 0);
+    }
+
+    void callersTransactionIsNotCommittedForIt()
+    {
+        // A caller that brackets the removal or the base data in its own
+        // transaction keeps the say over it: its rollback undoes them.
+        VeDatabase *db = VeDatabase::instance();
+        db->setRowsWriter(QString(), [](const QString &table, const QVariantList &rows) {
+            VeSqlUtil::updateRows(table, rows);
+        });
+        QVERIFY(exec(QStringLiteral("INSERT INTO usedbooks (uid) VALUES (?)"), {kAlice}));
+        const QString usedSql = QStringLiteral("SELECT count(*) FROM usedbooks WHERE uid=?");
+        const QString bookSql = QStringLiteral("SELECT count(*) FROM books WHERE _id=?");
+        const QString book = QStringLiteral("5b00000000000000000000c1");
+        const int used = count(usedSql, {kAlice});
+        QVERIFY(used > 0);
+
+        QVERIFY(db->transaction());
+        db->clearUserData(kAlice);
+        QVERIFY(db->updateBaseData(QVariantMap{
+            {QStringLiteral("books"), QVariantList{QVariantMap{{QStringLiteral("_id"), book}}}}}));
+        QCOMPARE(count(usedSql, {kAlice}), 0);
+        QCOMPARE(count(bookSql, {book}), 1);
+        QVERIFY(db->rollback());
+        QCOMPARE(count(usedSql, {kAlice}), used);
+        QCOMPARE(count(bookSql, {book}), 0);
+
+        // On their own they still commit.
+        db->clearUserData(kAlice);
+        QVERIFY(db->rollback() == false);
+        QCOMPARE(count(usedSql, {kAlice}), 0);
+        db->setRowsWriter(QString(), nullptr);
+    }
+
+    void updateBaseDataReportsAFailedCommit()
+    {
+        // A deferred foreign key fails only at the commit: the base data are
+        // then rolled back, and the caller must not take them as stored.
+        VeDatabase *db = VeDatabase::instance();
+        db->setRowsWriter(QString(), [](const QString &table, const QVariantList &rows) {
+            VeSqlUtil::updateRows(table, rows);
+        });
+        QVERIFY(exec(QStringLiteral("PRAGMA foreign_keys=ON")));
+        QVERIFY(exec(QStringLiteral("CREATE TABLE fk_parents (id INTEGER PRIMARY KEY)")));
+        QVERIFY(exec(QStringLiteral(
+            "CREATE TABLE fk_children (id INTEGER PRIMARY KEY, _id TEXT, parent INTEGER"
+            " REFERENCES fk_parents (id) DEFERRABLE INITIALLY DEFERRED)")));
+        const QVariantList orphan{QVariantMap{{QStringLiteral("_id"), QStringLiteral("x")},
+                                              {QStringLiteral("parent"), 7}}};
+        QVERIFY(!db->updateBaseData(QVariantMap{{QStringLiteral("fk_children"), orphan}}));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM fk_children")), 0);
+        QVERIFY(exec(QStringLiteral("PRAGMA foreign_keys=OFF")));
+        db->setRowsWriter(QString(), nullptr);
     }
 
     void workerThreadSharesTheFile()

@@ -65,10 +65,14 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("main program") << "Velmora-for-mac" << "Velmor";
-        QTest::newRow("updater") << "Velmora-for-mac_update" << "Velmor";
-        QTest::newRow("digits dropped") << "a1b2-c3d4e5f6" << "abcdef";
-        QTest::newRow("short") << "en" << "en";
+        QTest::newRow("main program") << "Velmora-for-mac"
+                                      << "Velmor";
+        QTest::newRow("updater") << "Velmora-for-mac_update"
+                                 << "Velmor";
+        QTest::newRow("digits dropped") << "a1b2-c3d4e5f6"
+                                        << "abcdef";
+        QTest::newRow("short") << "en"
+                               << "en";
     }
     void socketName()
     {
@@ -124,7 +128,10 @@ private slots:
         QTest::newRow("silent") << QByteArray() << false;
         QTest::newRow("short length") << QByteArray("\x00\x00", 2) << false;
         QTest::newRow("oversize") << QByteArray("\x00\x10\x00\x00", 4) << true;
-        QTest::newRow("truncated body") << QByteArray("\x00\x00\x00\x10" "abc", 7) << false;
+        QTest::newRow("truncated body") << QByteArray("\x00\x00\x00\x10"
+                                                      "abc",
+                                                      7)
+                                        << false;
     }
     void misbehavingClientsAreBounded()
     {

@@ -195,14 +195,29 @@ private slots:
     void refillKeepsCurrent()
     {
         const QString root = buildRoot(QStringLiteral("refill"), {"default", "blue"});
+        // A skin that draws its own frames: the windows ask frameSkinned() of the
+        // current skin, which reads the loaded headers.
+        VeTestWorld::instance()->writeFile(root + "/blue/skin.css",
+                                           "/*<--\nname=blue\nsystitlebar=false\n-->*/\n"
+                                           "QWidget#blue{}\n");
         model()->setSkinRootDir(root);
         QString url = root + "/blue";
         UxSkin::setFontFamilyToUrl(url, QStringLiteral("Serif"));
         QVERIFY(model()->setCurrentSkin(url));
+        QVERIFY(model()->currentSkin()->frameSkinned());
+        const QString sheet = model()->currentSkin()->styleSheet();
+        QVERIFY(sheet.contains("QWidget#blue"));
+
         model()->setSkinRootDir(root);
         QVERIFY(model()->currentSkin());
         QCOMPARE(model()->currentSkinUrl(), url);
         QCOMPARE(model()->currentSkin(), model()->skin(1));
+        // The kept skin is the loaded one, not a bare entry waiting for a switch.
+        QVERIFY(model()->currentSkin()->isReady());
+        QVERIFY(model()->currentSkin()->frameSkinned());
+        QCOMPARE(model()->currentSkin()->property("systitlebar"), QStringLiteral("false"));
+        QCOMPARE(model()->currentSkin()->styleSheet(), sheet);
+        QVERIFY(UxSkin::frameSkinned(model()->currentSkin()));
     }
 
     void fontSizeSignal()

@@ -56,9 +56,8 @@ private slots:
         QTest::newRow("left of desktop")
             << QSize(200, 100) << QPoint(0, 0) << QPoint(d.left() - 50, 30) << false
             << QPoint(d.left(), 30);
-        QTest::newRow("taller than desktop")
-            << QSize(200, d.height() + 50) << QPoint(0, 0) << QPoint(20, 40) << false
-            << QPoint(20, d.top());
+        QTest::newRow("taller than desktop") << QSize(200, d.height() + 50) << QPoint(0, 0)
+                                             << QPoint(20, 40) << false << QPoint(20, d.top());
     }
     void moveWindowInDesktop()
     {
@@ -124,9 +123,11 @@ private slots:
         // The test hook starts the named loader in place of the program.
         VeTestWorld *w = VeTestWorld::instance();
         const QString out = w->root() + "/loader.out";
-        const QString loader = w->writeFile("loader.sh", QString("#!/bin/sh\necho \"$@\" > %1\n").arg(out).toUtf8());
+        const QString loader =
+            w->writeFile("loader.sh", QString("#!/bin/sh\necho \"$@\" > %1\n").arg(out).toUtf8());
         QFile::setPermissions(loader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString hook = w->writeFile("hook/test.ini", QString("[test]\nloader=%1\n").arg(loader).toUtf8());
+        const QString hook =
+            w->writeFile("hook/test.ini", QString("[test]\nloader=%1\n").arg(loader).toUtf8());
         qputenv("VELMORA_TEST_HOOK_FILE", QFile::encodeName(hook));
         QVERIFY(Ve::openNewProcessWithNoJob("/nonexistent/update", {"a", "b c"}, w->root()));
         QTRY_VERIFY(QFileInfo(out).size() > 0);

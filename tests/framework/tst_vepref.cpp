@@ -41,27 +41,42 @@ private slots:
             << "Velmora_en_beta"
             << QStringList{"settings_Velmora_en.txt=en,12", "settings_Velmora.txt=all,3",
                            "settings.txt=plain,1", "settings_Velmora_en_beta.txt=never,9"}
-            << "settings_Velmora_en.txt" << "en" << 12 << "en-for-mac" << "en_mac"
+            << "settings_Velmora_en.txt"
+            << "en" << 12 << "en-for-mac"
+            << "en_mac"
             << "Velmora_en_beta";
         QTest::newRow("shorter prefix next")
-            << "Velmora_en_beta" << QStringList{"settings_Velmora.txt=all,3", "settings.txt=plain,1"}
-            << "settings_Velmora.txt" << "all" << 3 << "all-for-mac" << "all_mac"
+            << "Velmora_en_beta"
+            << QStringList{"settings_Velmora.txt=all,3", "settings.txt=plain,1"}
+            << "settings_Velmora.txt"
+            << "all" << 3 << "all-for-mac"
+            << "all_mac"
             << "Velmora_en_beta";
         QTest::newRow("dbg build")
             << "Velmora_dbg" << QStringList{"settings_Velmora.txt=dbg,7"} << "settings_Velmora.txt"
-            << "dbg" << 7 << "dbg-for-mac" << "dbg_mac" << "Velmora";
+            << "dbg" << 7 << "dbg-for-mac"
+            << "dbg_mac"
+            << "Velmora";
         QTest::newRow("leading underscore only")
             << "_x" << QStringList{"settings.txt=plain,1", "settings_.txt=never,2"}
-            << "settings.txt" << "plain" << 1 << "plain-for-mac" << "plain_mac" << "_x";
-        QTest::newRow("updater")
-            << "update" << QStringList{"settings.txt=upd,abc"} << "settings.txt" << "upd" << 0
-            << "upd-for-mac" << "upd_mac" << "update";
+            << "settings.txt"
+            << "plain" << 1 << "plain-for-mac"
+            << "plain_mac"
+            << "_x";
+        QTest::newRow("updater") << "update" << QStringList{"settings.txt=upd,abc"}
+                                 << "settings.txt"
+                                 << "upd" << 0 << "upd-for-mac"
+                                 << "upd_mac"
+                                 << "update";
         QTest::newRow("key already for-mac")
             << "update" << QStringList{"settings.txt=Velmora-for-mac,"} << "settings.txt"
-            << "Velmora-for-mac" << 0 << "Velmora-for-mac" << "Velmora-for-mac_mac" << "update";
-        QTest::newRow("no bootstrap file")
-            << "Velmora" << QStringList{} << "settings.txt" << "" << 0 << "-for-mac" << ""
-            << "Velmora";
+            << "Velmora-for-mac" << 0 << "Velmora-for-mac"
+            << "Velmora-for-mac_mac"
+            << "update";
+        QTest::newRow("no bootstrap file") << "Velmora" << QStringList{} << "settings.txt"
+                                           << "" << 0 << "-for-mac"
+                                           << ""
+                                           << "Velmora";
     }
 
     void bootstrapLookup()
@@ -81,8 +96,9 @@ private slots:
             const QString name = f.section('=', 0, 0);
             const QString key = f.section('=', 1).section(',', 0, 0);
             const QString cid = f.section('=', 1).section(',', 1);
-            w->writeFile(dir + "/" + name,
-                         QString("app_key=%1\nclient_id=%2\napp_version=2.1\n").arg(key, cid).toUtf8());
+            w->writeFile(
+                dir + "/" + name,
+                QString("app_key=%1\nclient_id=%2\napp_version=2.1\n").arg(key, cid).toUtf8());
         }
         const QString program = VeTestWorld::copyProgram(probeProgram(), dir, programName);
         const QJsonObject o = probe(program);
@@ -100,9 +116,10 @@ private slots:
     {
         VeTestWorld *w = VeTestWorld::instance();
         const QString dir = w->newFolder("boot-name");
-        w->writeFile(dir + "/settings.txt",
-                     "app_key=en\napp_name=Velmora English\nupdate_url=http://127.0.0.1:9/ols.soap.php\n"
-                     "app_version=3.0.1\n");
+        w->writeFile(
+            dir + "/settings.txt",
+            "app_key=en\napp_name=Velmora English\nupdate_url=http://127.0.0.1:9/ols.soap.php\n"
+            "app_version=3.0.1\n");
         const QJsonObject o = probe(VeTestWorld::copyProgram(probeProgram(), dir, "Velmora"));
         QCOMPARE(o["appName"].toString(), QString("Velmora English"));
         QCOMPARE(o["qtApplicationName"].toString(), QString("Velmora English"));
@@ -113,19 +130,30 @@ private slots:
 
     void programFolder_data()
     {
-        QTest::addColumn<QString>("skinAt");  // relative to base, "" for none
-        QTest::addColumn<QString>("appDir");  // relative to base
+        QTest::addColumn<QString>("skinAt"); // relative to base, "" for none
+        QTest::addColumn<QString>("appDir"); // relative to base
         QTest::addColumn<bool>("clientsDist");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("appDataDir"); // relative to base
 
-        QTest::newRow("skin beside") << "a/b/c/skin" << "a/b/c" << false << "en" << "a/b/c";
-        QTest::newRow("dist") << "a/b/dist/skin" << "a/b/dist" << false << "en" << "a/b/c";
-        QTest::newRow("two up") << "a/skin" << "a" << false << "en" << "a/b/c";
-        QTest::newRow("three up") << "skin" << "." << false << "en" << "a/b/c";
-        QTest::newRow("none") << "" << "a/b/c" << true << "en" << "a/b/c/clients.dist/en";
-        QTest::newRow("clients.dist without key")
-            << "" << "a/b/c" << true << "" << "a/b/c/clients.dist/";
+        QTest::newRow("skin beside") << "a/b/c/skin"
+                                     << "a/b/c" << false << "en"
+                                     << "a/b/c";
+        QTest::newRow("dist") << "a/b/dist/skin"
+                              << "a/b/dist" << false << "en"
+                              << "a/b/c";
+        QTest::newRow("two up") << "a/skin"
+                                << "a" << false << "en"
+                                << "a/b/c";
+        QTest::newRow("three up") << "skin"
+                                  << "." << false << "en"
+                                  << "a/b/c";
+        QTest::newRow("none") << ""
+                              << "a/b/c" << true << "en"
+                              << "a/b/c/clients.dist/en";
+        QTest::newRow("clients.dist without key") << ""
+                                                  << "a/b/c" << true << ""
+                                                  << "a/b/c/clients.dist/";
     }
 
     void programFolder()
@@ -158,14 +186,22 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("plain") << "Velmora" << "Velmora";
-        QTest::newRow("specials") << "a/b\\c,d*e?f\"g'h|i{j}k#l" << "a_b_c_d_e_f_g_h_i_j_k_l";
-        QTest::newRow("empty") << "" << "fallback";
-        QTest::newRow("dot") << "." << "fallback";
-        QTest::newRow("dotdot") << ".." << "fallback";
-        QTest::newRow("hidden") << ".velmora" << "fallback";
-        QTest::newRow("slash dotdot") << "../x" << "fallback";
-        QTest::newRow("inner dots") << "a..b" << "a..b";
+        QTest::newRow("plain") << "Velmora"
+                               << "Velmora";
+        QTest::newRow("specials") << "a/b\\c,d*e?f\"g'h|i{j}k#l"
+                                  << "a_b_c_d_e_f_g_h_i_j_k_l";
+        QTest::newRow("empty") << ""
+                               << "fallback";
+        QTest::newRow("dot") << "."
+                             << "fallback";
+        QTest::newRow("dotdot") << ".."
+                                << "fallback";
+        QTest::newRow("hidden") << ".velmora"
+                                << "fallback";
+        QTest::newRow("slash dotdot") << "../x"
+                                      << "fallback";
+        QTest::newRow("inner dots") << "a..b"
+                                    << "a..b";
     }
 
     void tempNameCleaning()

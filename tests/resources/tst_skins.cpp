@@ -1,7 +1,13 @@
+#include "uxmactitlebutton.h"
+#include "uxmainwindow.h"
 #include "uxskin.h"
 #include "uxskinitemmodel.h"
+#include "uxtitlebar.h"
+#include "uxtitlebarwidget.h"
+#include "uxwidgethelper.h"
 #include "veapplication.h"
 #include "vepref.h"
+#include "vesheet.h"
 #include "vetestmain.h"
 
 #include <QComboBox>
@@ -10,6 +16,7 @@
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +30,33 @@ void catchStyleWarnings(QtMsgType type, const QMessageLogContext &context, const
     if (s_previous)
         s_previous(type, context, msg);
 }
+// A main window as the program builds it: one page in the central widget, the
+// dialog frame, and the title bar's menu button shown.
+class SkinnedWindow : public UxMainWindow
+{
+public:
+    SkinnedWindow()
+    {
+        auto *area = new QWidget(this);
+        auto *layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new VeSheet(area);
+        page->setTitle(QStringLiteral("Page"));
+        page->backButton()->hide();
+        page->setCenterWidget(new QWidget(page));
+        layout->addWidget(page);
+        setCentralWidget(area);
+        initDlgFrame();
+        setTitleShowMenu(true);
+        widgetFrame()->resize(528, 400);
+    }
+    VeSheet *page = nullptr;
+};
+
+int lightness(const QImage &image, const QPoint &at)
+{
+    return image.pixelColor(at).lightness();
+}
 } // namespace
 
 // The skins installed beside the program: they load, every picture the
@@ -34,6 +68,13 @@ class TestSkins : public QObject
 private:
     VePref *m_pref = nullptr;
     QString m_root;
+
+    static void skinFolders()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("default") << "default";
+        QTest::newRow("blue") << "blue";
+    }
 
     UxSkin *skinNamed(const QString &folder)
     {
@@ -139,7 +180,8 @@ private slots:
                                 "rank_known_c.png",
                                 "rank_ignore_c.png",
                                 "title_close.png",
-                                "title_min_i.png"};
+                                "title_min_i.png",
+                                "title_menu.png"};
         for (const char *folder : {"default", "blue"}) {
             for (const QString &n : names)
                 QTest::newRow(qPrintable(QString::fromLatin1(folder) + ":" + n)) << folder << n;
@@ -174,6 +216,75 @@ private slots:
         UxSkinItemModel::instance()->setCurrentSkin(skinNamed("default"));
         QVERIFY(blueSheet != qApp->styleSheet());
         QVERIFY(blueSheet.contains(m_root + "/blue/title_close.png"));
+    }
+
+    void titleBar_data() { skinFolders(); }
+    void titleBar()
+    {
+        QFETCH(QString, folder);
+        QVERIFY(UxSkinItemModel::instance()->setCurrentSkin(skinNamed(folder)));
+        SkinnedWindow window;
+        window.show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(window.widgetFrame()));
+        UxTitleBar *bar = window.widgetHelper()->titleBarWidget()->titleBar();
+
+        // Each title button is just its picture, centred in the bar's height.
+        UxMacTitleButton *group = bar->macTitleButton();
+        for (QToolButton *button : {group->closeButton(), group->minButton(), group->maxButton()}) {
+            QCOMPARE(button->height(), 14);
+            const int middle = button->mapTo(bar, QPoint(0, 7)).y();
+            QVERIFY2(qAbs(2 * middle - bar->height()) <= 2,
+                     qPrintable(QStringLiteral("%1 in %2").arg(middle).arg(bar->height())));
+        }
+
+        // The menu button shows its picture on the bar's own background, not a
+        // blank button face.
+        QToolButton *menu = bar->menuButton();
+        QVERIFY(menu->isVisible());
+        QVERIFY(menu->height() <= bar->height());
+        const QImage shot = bar->grab().toImage();
+        const QRect area = menu->geometry();
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink += lightness(shot, QPoint(x, y)) < 110 ? 1 : 0;
+        }
+        QVERIFY2(ink >= 30, qPrintable(QString::number(ink)));
+        const QColor face = shot.pixelColor(area.left() + 2, area.top() + 2);
+        const QColor beside = shot.pixelColor(area.left() - 4, area.top() + 2);
+        QVERIFY2(qAbs(face.lightness() - beside.lightness()) <= 8,
+                 qPrintable(face.name() + " " + beside.name()));
+    }
+
+    void dialogFrameKeepsThePageInView_data() { skinFolders(); }
+    void dialogFrameKeepsThePageInView()
+    {
+        QFETCH(QString, folder);
+        QVERIFY(UxSkinItemModel::instance()->setCurrentSkin(skinNamed(folder)));
+        SkinnedWindow window;
+        window.show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(window.widgetFrame()));
+        QWidget *central = window.centralWidget();
+        const QFrame *topBar = window.page->findChild<QFrame *>(QStringLiteral("topbar"));
+        QVERIFY(topBar);
+        const QPoint onTopBar(central->width() * 3 / 4,
+                              topBar->mapTo(central, topBar->rect().center()).y());
+        const QPoint onPage(central->width() * 3 / 4, central->height() / 2);
+        const QImage before = central->grab().toImage();
+        QVERIFY(before.pixelColor(onTopBar) != before.pixelColor(onPage));
+
+        window.dlgFrame()->show();
+        window.dlgFrame()->raise();
+        window.updateDlgFrame();
+        QCOMPARE(window.dlgFrame()->geometry().adjusted(1, 0, -1, 0), central->rect());
+        const QImage after = central->grab().toImage();
+
+        // The page shows through, darker: its top bar still stands apart from
+        // its body, and both are dimmed.
+        QVERIFY(after.pixelColor(onTopBar) != after.pixelColor(onPage));
+        QVERIFY(lightness(after, onPage) < lightness(before, onPage));
+        QVERIFY(lightness(after, onTopBar) < lightness(before, onTopBar));
+        QVERIFY(lightness(after, onPage) > 100);
     }
 
     void messageBoxIcons_data()

@@ -1,0 +1,490 @@
+// The home page's memory counts on 1,000,000 memory rows of one user across
+// 10 kbases, and applying a sync reply of 100,000 rows, each beside the bare
+// query (or the bare upsert) through plain sqlite3 in this process.
+
+#include "apppref.h"
+#include "vedatabase.h"
+#include "vekbases.h"
+#include "vekrecords.h"
+#include "vemem.h"
+#include "vememstat.h"
+
+#include "veclock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const QString kUser = QStringLiteral("u1");
+constexpr int kKbases = 10;
+constexpr int kMems = 1000000;
+constexpr int kBookSize = 10000;
+constexpr int kReply = 100000;
+constexpr uint kNow = 1700000000u;
+
+QString dbPath;
+
+QString kbaseId(int k)
+{
+    return QStringLiteral("kb%1").arg(k, 22, 10, QLatin1Char('0'));
+}
+QString bookId(int k)
+{
+    return QStringLiteral("bk%1").arg(k, 22, 10, QLatin1Char('0'));
+}
+QString key(int i)
+{
+    return QStringLiteral("%1").arg(i, 24, 16, QLatin1Char('0'));
+}
+QString freshKey(int i)
+{
+    return QStringLiteral("f%1").arg(i, 23, 16, QLatin1Char('0'));
+}
+
+// Row i of the user: kbase i % 10, levels -1 to 15, difficulties 0 to 6;
+// one row in ten is due, the others wait one to sixty days.
+int levelOf(int i)
+{
+    return (i / kKbases) % 17 - 1;
+}
+
+bool fill(sqlite3 *db)
+{
+    auto exec = [db](const QString &sql) {
+        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    exec(QStringLiteral("BEGIN"));
+    for (int k = 0; k < kKbases; ++k) {
+        exec(QStringLiteral("INSERT INTO kbases (id, _id, name, type, pronounced) VALUES "
+                            "(%1, '%2', 'Kbase %1', 1, 1)")
+                 .arg(k + 1)
+                 .arg(kbaseId(k)));
+        exec(QStringLiteral("INSERT INTO books (id, _id, kbid, name) VALUES (%1, '%2', '%3', "
+                            "'Book %1')")
+                 .arg(k + 1)
+                 .arg(bookId(k), kbaseId(k)));
+        exec(QStringLiteral("INSERT INTO schedules (id, uid, kbid, count, time) VALUES "
+                            "(%1, '%2', '%3', 20, 0.5)")
+                 .arg(k + 1)
+                 .arg(kUser, kbaseId(k)));
+        exec(QStringLiteral("INSERT INTO allkbasememstats (id, uid, kbid, sync) VALUES "
+                            "(%1, '%2', '%3', 1)")
+                 .arg(k + 1)
+                 .arg(kUser, kbaseId(k)));
+        exec(QStringLiteral("INSERT INTO dailykbasememstats (id, uid, kbid, ts0, time, new, "
+                            "sync) VALUES (%1, '%2', '%3', %4, 600, 5, 1)")
+                 .arg(k + 1)
+                 .arg(kUser, kbaseId(k))
+                 .arg(VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow)));
+    }
+    sqlite3_stmt *mem = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, krid0, df, "
+                       "krid1, nrt, sync) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
+                       -1, &mem, nullptr);
+    const QByteArray uid = kUser.toUtf8();
+    for (int i = 0; i < kMems; ++i) {
+        const QByteArray k = key(i).toUtf8();
+        const QByteArray kb = kbaseId(i % kKbases).toUtf8();
+        sqlite3_bind_int(mem, 1, i + 1);
+        sqlite3_bind_text(mem, 2, k.constData(), k.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(mem, 3, kNow - 86400);
+        sqlite3_bind_text(mem, 4, uid.constData(), uid.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(mem, 5, k.constData(), k.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(mem, 6, kb.constData(), kb.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int(mem, 7, levelOf(i));
+        sqlite3_bind_text(mem, 8, k.constData(), k.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int(mem, 9, (i / 3) % 7);
+        sqlite3_bind_text(mem, 10, k.constData(), k.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(mem, 11,
+                           (i / kKbases) % 10 == 0 ? kNow - 100 : kNow + 86400 * (1 + i % 60));
+        if (sqlite3_step(mem) != SQLITE_DONE)
+            return false;
+        sqlite3_reset(mem);
+    }
+    sqlite3_finalize(mem);
+    // The book: 10,000 krecords of kbase 0, one memory row each.
+    sqlite3_stmt *krecord = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO krecords (id, _id, ref_id, bkid, kbid, ord) VALUES "
+                       "(?, ?, ?, ?, ?, ?)",
+                       -1, &krecord, nullptr);
+    const QByteArray book = bookId(0).toUtf8(), kb0 = kbaseId(0).toUtf8();
+    for (int i = 0; i < kBookSize; ++i) {
+        const QByteArray k = key(i * kKbases).toUtf8();
+        sqlite3_bind_int(krecord, 1, i + 1);
+        sqlite3_bind_text(krecord, 2, k.constData(), k.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(krecord, 3, k.constData(), k.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(krecord, 4, book.constData(), book.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(krecord, 5, kb0.constData(), kb0.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int(krecord, 6, i);
+        if (sqlite3_step(krecord) != SQLITE_DONE)
+            return false;
+        sqlite3_reset(krecord);
+    }
+    sqlite3_finalize(krecord);
+    // No ANALYZE: the program's files never have statistics either.
+    return exec(QStringLiteral("COMMIT"));
+}
+
+// A plain sqlite3 connection on the same file, for the bare statements.
+struct Plain
+{
+    sqlite3 *db = nullptr;
+    Plain()
+    {
+        sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~Plain() { sqlite3_close(db); }
+
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+            fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
+        return s;
+    }
+    // Runs a statement with text values and sums its rows' last columns.
+    qint64 run(sqlite3_stmt *s, const std::vector<QByteArray> &texts, qint64 number = -1)
+    {
+        int i = 1;
+        for (const QByteArray &t : texts)
+            sqlite3_bind_text(s, i++, t.constData(), t.size(), SQLITE_STATIC);
+        if (number >= 0)
+            sqlite3_bind_int64(s, i, number);
+        qint64 sum = 0;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            sum += sqlite3_column_int64(s, sqlite3_column_count(s) - 1);
+        sqlite3_reset(s);
+        return sum;
+    }
+};
+
+Plain *plain = nullptr;
+
+const QByteArray &uidBytes()
+{
+    static const QByteArray bytes = kUser.toUtf8();
+    return bytes;
+}
+
+// ---- counts ------------------------------------------------------------------
+
+void BM_KbaseRankCount(benchmark::State &state)
+{
+    const QString kbid = kbaseId(3);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VeMem::instance()->kbaseRankCount(kUser, kbid));
+}
+void BM_PlainKbaseRankCount(benchmark::State &state)
+{
+    sqlite3_stmt *levels = plain->prepare(
+        "SELECT level, count(*), sum(df > 3) FROM mems WHERE uid=? AND kbid=? GROUP BY level");
+    const QByteArray kbid = kbaseId(3).toUtf8();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain->run(levels, {uidBytes(), kbid}));
+    sqlite3_finalize(levels);
+}
+
+void BM_BookRankCount(benchmark::State &state)
+{
+    const QString bkid = bookId(0), kbid = kbaseId(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VeMem::instance()->bookRankCount(kUser, bkid, kbid));
+}
+void BM_PlainBookRankCount(benchmark::State &state)
+{
+    sqlite3_stmt *levels = plain->prepare(
+        "SELECT Mem.level, count(DISTINCT Mem.krid), sum(Mem.df > 3) FROM krecords AS K JOIN "
+        "mems AS Mem ON Mem.uid = ? AND Mem.krid = K.ref_id WHERE K.bkid = ? GROUP BY "
+        "Mem.level");
+    sqlite3_stmt *items =
+        plain->prepare("SELECT count(*) FROM krecords WHERE bkid = ? AND decoration = 0");
+    const QByteArray bkid = bookId(0).toUtf8();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plain->run(levels, {uidBytes(), bkid}));
+        benchmark::DoNotOptimize(plain->run(items, {bkid}));
+    }
+    sqlite3_finalize(levels);
+    sqlite3_finalize(items);
+}
+
+void BM_ReviewCount(benchmark::State &state)
+{
+    const QString kbid = kbaseId(5);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VeMem::instance()->reviewCount(QString(), kbid));
+}
+void BM_PlainReviewCount(benchmark::State &state)
+{
+    sqlite3_stmt *due = plain->prepare("SELECT count(*) FROM mems AS Mem WHERE Mem.uid = ? AND "
+                                       "Mem.kbid = ? AND Mem.level >= 0 AND Mem.level < 15 AND "
+                                       "Mem.nrt <= ?");
+    const QByteArray kbid = kbaseId(5).toUtf8();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain->run(due, {uidBytes(), kbid}, kNow));
+    sqlite3_finalize(due);
+}
+
+void BM_BookReviewCount(benchmark::State &state)
+{
+    const QString bkid = bookId(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VeMem::instance()->reviewCount(bkid, QString()));
+}
+void BM_PlainBookReviewCount(benchmark::State &state)
+{
+    sqlite3_stmt *due = plain->prepare(
+        "SELECT count(*) FROM krecords AS K JOIN mems AS Mem ON Mem.uid = ? AND Mem.krid = "
+        "K.ref_id WHERE K.bkid = ? AND Mem.level >= 0 AND Mem.level < 15 AND Mem.nrt <= ?");
+    const QByteArray bkid = bookId(0).toUtf8();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain->run(due, {uidBytes(), bkid}, kNow));
+    sqlite3_finalize(due);
+}
+
+void BM_Tasks(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VeMem::instance()->tasks());
+}
+void BM_PlainTasks(benchmark::State &state)
+{
+    sqlite3_stmt *schedules =
+        plain->prepare("SELECT kbid, bkid, count, time FROM schedules WHERE uid = ? AND "
+                       "(count > 0 OR time > 0) ORDER BY id");
+    sqlite3_stmt *today = plain->prepare("SELECT time, score, new, rvw, fin FROM "
+                                         "dailykbasememstats WHERE uid=? AND kbid=? AND ts0=?");
+    sqlite3_stmt *studied = plain->prepare("SELECT kbid FROM allkbasememstats WHERE uid=?");
+    sqlite3_stmt *due = plain->prepare("SELECT count(*) FROM mems AS Mem WHERE Mem.uid = ? AND "
+                                       "Mem.kbid = ? AND Mem.level >= 0 AND Mem.level < 15 AND "
+                                       "Mem.nrt <= ?");
+    std::vector<QByteArray> kbids;
+    for (int k = 0; k < kKbases; ++k)
+        kbids.push_back(kbaseId(k).toUtf8());
+    const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
+    for (auto _ : state) {
+        plain->run(schedules, {uidBytes()});
+        plain->run(studied, {uidBytes()});
+        for (const QByteArray &kbid : kbids) {
+            benchmark::DoNotOptimize(plain->run(today, {uidBytes(), kbid}, day));
+            benchmark::DoNotOptimize(plain->run(due, {uidBytes(), kbid}, kNow));
+        }
+    }
+    for (sqlite3_stmt *s : {schedules, today, studied, due})
+        sqlite3_finalize(s);
+}
+
+void BM_LearnedCount(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VeMem::instance()->learnedCount(kUser));
+}
+void BM_PlainLearnedCount(benchmark::State &state)
+{
+    sqlite3_stmt *learned = plain->prepare("SELECT count(*) FROM mems WHERE uid=? AND level > 0");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain->run(learned, {uidBytes()}));
+    sqlite3_finalize(learned);
+}
+
+// ---- sync reply ----------------------------------------------------------------
+
+const char kHeader[] = "_id,uid,krid,kbid,level,df,memo,ts,nrt,sync";
+
+QString reply(bool fresh, int level)
+{
+    QString text = QLatin1String(kHeader);
+    text.reserve(kReply * 130);
+    for (int i = 0; i < kReply; ++i) {
+        const QString k = fresh ? freshKey(i) : key(i * 7);
+        text += QStringLiteral("\n%1,%2,%3,%4,%5,2,,%6,%7,1")
+                    .arg(k, kUser, k, kbaseId(i % kKbases))
+                    .arg(level)
+                    .arg(kNow - 10)
+                    .arg(kNow + 3600);
+    }
+    return text;
+}
+
+// Every reply starts from an empty write-ahead log, so that no run pays for
+// the log the one before it left (untimed).
+void checkpoint()
+{
+    sqlite3_exec(plain->db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+}
+
+void dropFresh()
+{
+    QSqlQuery(VeDatabase::database()).exec(QStringLiteral("DELETE FROM mems WHERE krid >= 'f'"));
+}
+
+void applyReply(benchmark::State &state, bool first)
+{
+    const QString texts[2] = {reply(first, 4), reply(first, 5)};
+    int n = 0;
+    for (auto _ : state) {
+        const QString &text = texts[n++ % 2];
+        checkpoint();
+        const auto start = std::chrono::steady_clock::now();
+        VeDatabase::instance()->transaction();
+        const int written = VeMem::instance()->update(text, first);
+        VeDatabase::instance()->commit();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (written != kReply)
+            state.SkipWithError("reply not applied whole");
+        if (first) {
+            state.PauseTiming();
+            dropFresh();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kReply);
+}
+void BM_FirstSyncReply(benchmark::State &state)
+{
+    applyReply(state, true);
+}
+void BM_LaterSyncReply(benchmark::State &state)
+{
+    applyReply(state, false);
+}
+
+// The bare upsert of the same lines: split at commas, every value bound as
+// text, one transaction.
+void plainReply(benchmark::State &state, bool first)
+{
+    sqlite3_stmt *upsert = plain->prepare(
+        "INSERT INTO mems (id, _id, uid, krid, kbid, level, df, memo, ts, nrt, sync) VALUES "
+        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1) ON CONFLICT(uid, krid) DO UPDATE SET "
+        "_id=excluded._id, kbid=excluded.kbid, level=excluded.level, df=excluded.df, "
+        "memo=excluded.memo, ts=excluded.ts, nrt=excluded.nrt, sync=1 WHERE mems.sync = 1");
+    const QByteArray texts[2] = {reply(first, 4).toUtf8(), reply(first, 5).toUtf8()};
+    qint64 nextId = 50000000;
+    int n = 0;
+    for (auto _ : state) {
+        const QByteArray &text = texts[n++ % 2];
+        checkpoint();
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_exec(plain->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const char *cursor =
+            static_cast<const char *>(memchr(text.constData(), '\n', size_t(text.size()))) + 1;
+        const char *const end = text.constData() + text.size();
+        while (cursor < end) {
+            const char *lineEnd =
+                static_cast<const char *>(memchr(cursor, '\n', size_t(end - cursor)));
+            if (!lineEnd)
+                lineEnd = end;
+            sqlite3_bind_int64(upsert, 1, ++nextId);
+            int field = 0;
+            const char *value = cursor;
+            for (const char *c = cursor; c <= lineEnd; ++c) {
+                if (c == lineEnd || *c == ',') {
+                    if (field < 9)
+                        sqlite3_bind_text(upsert, field + 2, value, int(c - value), SQLITE_STATIC);
+                    ++field;
+                    value = c + 1;
+                }
+            }
+            sqlite3_step(upsert);
+            sqlite3_reset(upsert);
+            cursor = lineEnd + 1;
+        }
+        sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        if (first) {
+            state.PauseTiming();
+            sqlite3_exec(plain->db, "DELETE FROM mems WHERE krid >= 'f'", nullptr, nullptr,
+                         nullptr);
+            state.ResumeTiming();
+        }
+    }
+    sqlite3_finalize(upsert);
+    state.SetItemsProcessed(state.iterations() * kReply);
+}
+void BM_PlainFirstSyncReply(benchmark::State &state)
+{
+    plainReply(state, true);
+}
+void BM_PlainLaterSyncReply(benchmark::State &state)
+{
+    plainReply(state, false);
+}
+
+BENCHMARK(BM_KbaseRankCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainKbaseRankCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookRankCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBookRankCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReviewCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReviewCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookReviewCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBookReviewCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tasks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTasks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LearnedCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLearnedCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSyncReply)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFirstSyncReply)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaterSyncReply)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLaterSyncReply)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
+    dbPath = dir.path() + QStringLiteral("/bench.vdb");
+    {
+        QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/resources/createdb.sql"));
+        if (!schema.open(QIODevice::ReadOnly))
+            return 1;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench-build");
+        db.setDatabaseName(dbPath);
+        if (!db.open() || !VeDatabase::runSchema(db, QString::fromLatin1(schema.readAll())))
+            return 1;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-build"));
+    {
+        Plain builder;
+        if (!fill(builder.db))
+            return 1;
+    }
+    AppPref::instance()->setUserId(kUser);
+    if (!VeDatabase::instance()->openFile(dbPath))
+        return 1;
+    VeKbases::instance()->reset();
+    Plain baseline;
+    plain = &baseline;
+
+    {
+        // Every run starts from a warm page cache.
+        QSqlQuery warm(VeDatabase::database());
+        warm.exec(QStringLiteral("SELECT count(*), sum(level), sum(nrt), sum(df) FROM mems"));
+        warm.next();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    plain = nullptr;
+    return 0;
+}

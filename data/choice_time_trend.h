@@ -1,0 +1,12 @@
+#pragma once
+
+// The ranges of the statistics trend chart.
+enum CHOICE_TIME_TREND {
+    CHOICE_TIME_TREND_TODAY = 0,
+    CHOICE_TIME_TREND_48_HOURS = 1,
+    CHOICE_TIME_TREND_THIS_WEEK = 2,
+    CHOICE_TIME_TREND_THIS_MONTH = 3,
+    CHOICE_TIME_TREND_HALF_YEAR = 4,
+    CHOICE_TIME_TREND_ONE_YEAR = 5,
+    CHOICE_TIME_TREND_TWO_YEARS = 6,
+};

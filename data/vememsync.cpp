@@ -1,0 +1,385 @@
+// VeMem's side of the memory-record exchange with the server: the rows to
+// upload, the reply's rows to apply, and the time of the last exchange.
+
+#include "vemem.h"
+
+#include "apppref.h"
+#include "vedatabase.h"
+#include "vekrecords.h"
+#include "vesqlutil.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThreadStorage>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sqlite3.h>
+
+namespace {
+
+// The state of a row as an upload carried it. A row whose state differs
+// when the reply arrives was saved again meanwhile and must survive.
+struct SentState
+{
+    qint64 ts = 0;
+    qint64 level = 0;
+    qint64 df = 0;
+    qint64 nrt = 0;
+};
+
+struct SentRows
+{
+    QString uid;
+    QHash<qint64, SentState> rows; // local id -> state
+};
+
+// Per thread: the sync thread's exchange is not disturbed by the GUI thread
+// asking at close whether anything is left to upload.
+QThreadStorage<SentRows> g_sent;
+
+// The columns of `mems` a server row may set; the local id and `sync` are
+// always ours.
+const char *const kServerColumns[] = {"_id", "ts",   "uid",   "krid",  "kbid",  "level", "krid0",
+                                      "df",  "memo", "krid1", "krid2", "krid3", "nrt"};
+
+bool isLastSyncColumn(const QString &column)
+{
+    return column == QLatin1String("mem_ts") || column == QLatin1String("ext_info_ts");
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+QByteArray decodeMemo(QByteArray memo)
+{
+    memo.replace("&dot;", ",");
+    memo.replace("&ln;", "\n");
+    memo.replace("&amp;", "&");
+    return memo;
+}
+
+// Prepared statements of one update call, finalized on every way out.
+struct Statement
+{
+    sqlite3_stmt *handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+// A savepoint that rolls back unless released: the section is written whole
+// or not at all, inside the caller's transaction or on its own.
+class Savepoint
+{
+public:
+    explicit Savepoint(sqlite3 *db) : m_db(db)
+    {
+        m_open =
+            sqlite3_exec(m_db, "SAVEPOINT vemem_update", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Savepoint()
+    {
+        if (m_open) {
+            sqlite3_exec(m_db, "ROLLBACK TO vemem_update", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "RELEASE vemem_update", nullptr, nullptr, nullptr);
+        }
+    }
+    bool isOpen() const { return m_open; }
+    bool release()
+    {
+        m_open = false;
+        return sqlite3_exec(m_db, "RELEASE vemem_update", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_open = false;
+};
+
+// One line of a section cut at its commas (views into the line's bytes).
+struct Fields
+{
+    QVector<QPair<const char *, int>> values;
+
+    void split(const char *begin, const char *end)
+    {
+        values.clear();
+        const char *start = begin;
+        for (const char *c = begin;; ++c) {
+            if (c == end || *c == ',') {
+                values.append(qMakePair(start, int(c - start)));
+                if (c == end)
+                    break;
+                start = c + 1;
+            }
+        }
+    }
+};
+
+} // namespace
+
+QByteArray VeMem::dataForSync(const QString &uid)
+{
+    const QByteArray json = VeSqlUtil::dataForSync(
+        QStringLiteral("SELECT * FROM mems WHERE uid=? AND sync IS NOT 1"), {uid});
+    SentRows sent;
+    sent.uid = uid;
+    const QJsonArray rows = QJsonDocument::fromJson(json).array();
+    for (const QJsonValue &value : rows) {
+        const QJsonObject row = value.toObject();
+        SentState state;
+        state.ts = qint64(row.value(QLatin1String("ts")).toDouble());
+        state.level = qint64(row.value(QLatin1String("level")).toDouble());
+        state.df = qint64(row.value(QLatin1String("df")).toDouble());
+        state.nrt = qint64(row.value(QLatin1String("nrt")).toDouble());
+        sent.rows.insert(qint64(row.value(QLatin1String("id")).toDouble()), state);
+    }
+    g_sent.setLocalData(sent);
+    return json;
+}
+
+int VeMem::update(const QString &text, bool firstSync)
+{
+    // A first sync and a later one are applied alike: upserting by user and
+    // key means rows studied before the first exchange are not doubled.
+    Q_UNUSED(firstSync);
+    const QByteArray bytes = text.toUtf8();
+    QVector<QPair<const char *, const char *>> lines;
+    {
+        const char *cursor = bytes.constData();
+        const char *const end = cursor + bytes.size();
+        for (;;) {
+            const char *stop =
+                static_cast<const char *>(memchr(cursor, '\n', size_t(end - cursor)));
+            const char *lineEnd = stop ? stop : end;
+            const char *trimmed = lineEnd;
+            if (trimmed > cursor && trimmed[-1] == '\r')
+                --trimmed;
+            lines.append(qMakePair(cursor, trimmed));
+            if (!stop)
+                break;
+            cursor = stop + 1;
+        }
+    }
+    if (lines.size() < 2)
+        return 0;
+    const int total = lines.size();
+    qWarning().nospace() << "VeMem::update , total =" << total;
+
+    // The header: which server fields go to which columns.
+    Fields fields;
+    fields.split(lines.first().first, lines.first().second);
+    const int fieldCount = fields.values.size();
+    QVector<int> columnOf(fieldCount, -1); // field -> position among the written columns
+    QStringList columns;
+    int uidField = -1;
+    int memoField = -1;
+    bool hasKrid = false;
+    for (int i = 0; i < fieldCount; ++i) {
+        const QByteArray name =
+            QByteArray(fields.values[i].first, fields.values[i].second).trimmed();
+        for (const char *column : kServerColumns) {
+            if (name == column && !columns.contains(QLatin1String(column))) {
+                columnOf[i] = columns.size();
+                columns << QLatin1String(column);
+                if (name == "uid")
+                    uidField = i;
+                else if (name == "memo")
+                    memoField = i;
+                else if (name == "krid")
+                    hasKrid = true;
+            }
+        }
+    }
+    if (uidField < 0 || !hasKrid) {
+        qWarning("VeMem::update: the section names no uid or krid; nothing applied");
+        return -total;
+    }
+    // A line that does not fit the header refuses the whole section: the
+    // reply is then applied not at all, rather than in part.
+    for (int i = 1; i < total; ++i) {
+        const auto &line = lines.at(i);
+        if (line.first == line.second)
+            continue;
+        const int commas = int(std::count(line.first, line.second, ','));
+        if (commas + 1 != fieldCount) {
+            qWarning("VeMem::update: line %d has %d values for %d fields; nothing applied", i,
+                     commas + 1, fieldCount);
+            return -total;
+        }
+    }
+
+    const QString user = AppPref::instance()->userId();
+    const QByteArray userBytes = user.toUtf8();
+    sqlite3 *db = sqliteHandle(VeDatabase::database());
+    if (!db) {
+        qWarning("VeMem::update: no open database");
+        return -total;
+    }
+    Savepoint savepoint(db);
+    if (!savepoint.isOpen()) {
+        qWarning("VeMem::update: %s", sqlite3_errmsg(db));
+        return -total;
+    }
+
+    // The rows the upload carried are replaced by the reply; the ones saved
+    // again since then stay, and so do the server's rows for their keys.
+    SentRows sent;
+    if (g_sent.hasLocalData()) {
+        sent = g_sent.localData();
+        g_sent.setLocalData(SentRows());
+    }
+    if (sent.uid == user && !sent.rows.isEmpty()) {
+        Statement remove;
+        if (sqlite3_prepare_v2(db,
+                               "DELETE FROM mems WHERE id=? AND uid=? AND sync=0 AND ts=? AND "
+                               "level=? AND df=? AND nrt=?",
+                               -1, &remove.handle, nullptr) != SQLITE_OK) {
+            qWarning("VeMem::update: %s", sqlite3_errmsg(db));
+            return -total;
+        }
+        for (auto it = sent.rows.cbegin(); it != sent.rows.cend(); ++it) {
+            sqlite3_bind_int64(remove.handle, 1, it.key());
+            sqlite3_bind_text(remove.handle, 2, userBytes.constData(), userBytes.size(),
+                              SQLITE_STATIC);
+            sqlite3_bind_int64(remove.handle, 3, it->ts);
+            sqlite3_bind_int64(remove.handle, 4, it->level);
+            sqlite3_bind_int64(remove.handle, 5, it->df);
+            sqlite3_bind_int64(remove.handle, 6, it->nrt);
+            if (sqlite3_step(remove.handle) != SQLITE_DONE) {
+                qWarning("VeMem::update: %s", sqlite3_errmsg(db));
+                return -total;
+            }
+            sqlite3_reset(remove.handle);
+        }
+    }
+
+    QStringList quotedColumns{QStringLiteral("id")};
+    QStringList assignments;
+    for (const QString &column : qAsConst(columns)) {
+        quotedColumns << QLatin1Char('"') + column + QLatin1Char('"');
+        // The key is equal on a conflict; assigning it anyway would make
+        // SQLite rewrite every index that holds uid, which is all of them.
+        if (column != QLatin1String("uid") && column != QLatin1String("krid"))
+            assignments << QStringLiteral("\"%1\"=excluded.\"%1\"").arg(column);
+    }
+    quotedColumns << QStringLiteral("sync");
+    assignments << QStringLiteral("sync=1");
+    const QString sql =
+        QStringLiteral("INSERT INTO mems (%1) VALUES (?%2,1) ON CONFLICT(uid, krid) "
+                       "DO UPDATE SET %3 WHERE mems.sync = 1")
+            .arg(quotedColumns.join(QLatin1Char(',')),
+                 QStringLiteral(",?").repeated(columns.size()), assignments.join(QLatin1Char(',')));
+    Statement upsert;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &upsert.handle, nullptr) !=
+        SQLITE_OK) {
+        qWarning("VeMem::update \"%s\",%s", qPrintable(sql), sqlite3_errmsg(db));
+        return -total;
+    }
+
+    int written = 0;
+    int otherUser = 0;
+    QByteArray memo;
+    const QString table = QStringLiteral("mems");
+    for (int i = 1; i < total; ++i) {
+        const auto &line = lines.at(i);
+        if (line.first == line.second)
+            continue;
+        fields.split(line.first, line.second);
+        const auto &uid = fields.values.at(uidField);
+        if (uid.second != userBytes.size() ||
+            memcmp(uid.first, userBytes.constData(), size_t(uid.second)) != 0) {
+            ++otherUser;
+            continue;
+        }
+        sqlite3_bind_int(upsert.handle, 1, VeSqlUtil::lastId(table));
+        for (int f = 0; f < fieldCount; ++f) {
+            if (columnOf[f] < 0)
+                continue;
+            const auto &value = fields.values.at(f);
+            if (f == memoField && memchr(value.first, '&', size_t(value.second))) {
+                memo = decodeMemo(QByteArray(value.first, value.second));
+                sqlite3_bind_text(upsert.handle, columnOf[f] + 2, memo.constData(), memo.size(),
+                                  SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_text(upsert.handle, columnOf[f] + 2, value.first, value.second,
+                                  SQLITE_STATIC);
+            }
+        }
+        if (sqlite3_step(upsert.handle) != SQLITE_DONE) {
+            qWarning("VeMem::update errorNum = 1, total =%d: %s", total, sqlite3_errmsg(db));
+            return 1 - total;
+        }
+        written += sqlite3_changes(db) > 0 ? 1 : 0;
+        sqlite3_reset(upsert.handle);
+    }
+    if (otherUser > 0)
+        qWarning("VeMem::update: %d rows of another user than %s ignored", otherUser,
+                 qPrintable(user));
+    if (!savepoint.release()) {
+        qWarning("VeMem::update: %s", sqlite3_errmsg(db));
+        return -total;
+    }
+    return written;
+}
+
+void VeMem::removeLocalMems(const QString &uid)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(QStringLiteral("DELETE FROM mems WHERE uid=? AND sync=0"));
+    query.addBindValue(uid);
+    query.exec();
+}
+
+bool VeMem::hasSynced(const QString &uid)
+{
+    return lastSyncTime(uid, QStringLiteral("mem_ts")) != 0;
+}
+
+uint VeMem::lastSyncTime(const QString &uid, const QString &column)
+{
+    if (!isLastSyncColumn(column))
+        return 0;
+    QSqlQuery query(VeDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM last_sync WHERE uid=? LIMIT 1").arg(column));
+    query.addBindValue(uid);
+    if (!query.exec() || !query.next())
+        return 0;
+    return query.value(0).toUInt();
+}
+
+bool VeMem::setLastSyncTime(const QString &uid, uint time, const QString &column)
+{
+    if (!isLastSyncColumn(column)) {
+        qWarning() << "VeMem::setLastSyncTime: not a sync time column" << column;
+        return false;
+    }
+    QMap<QString, QVariant> record;
+    record.insert(QStringLiteral("uid"), uid);
+    record.insert(column, time);
+    if (VeSqlUtil::updateRow(QStringLiteral("last_sync"), record, QStringLiteral("uid=?"), {uid}) <
+        0) {
+        qWarning("VeMem::updateLastCommitTime update failed.");
+        return false;
+    }
+    return true;
+}
+
+void VeMem::reset()
+{
+    VeKrecords::instance()->clearCache(QString());
+}
