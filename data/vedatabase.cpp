@@ -18,6 +18,7 @@
 #include <QThreadStorage>
 
 #include <atomic>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -65,6 +66,20 @@ void dropThreadConnection()
 {
     if (threadConnections().hasLocalData())
         threadConnections().setLocalData(nullptr);
+}
+
+QMutex g_listenerMutex;
+std::vector<VeDatabase::FileListener> g_listeners;
+
+void notifyFileListeners()
+{
+    std::vector<VeDatabase::FileListener> listeners;
+    {
+        QMutexLocker lock(&g_listenerMutex);
+        listeners = g_listeners;
+    }
+    for (const VeDatabase::FileListener &listener : listeners)
+        listener();
 }
 
 const char *const kUserTables[] = {
@@ -142,6 +157,17 @@ void VeDatabase::release()
     dropThreadConnection();
 }
 
+void VeDatabase::dropConnection()
+{
+    dropThreadConnection();
+}
+
+void VeDatabase::addFileListener(FileListener listener)
+{
+    QMutexLocker lock(&g_listenerMutex);
+    g_listeners.push_back(std::move(listener));
+}
+
 QSqlDatabase VeDatabase::database()
 {
     QString file;
@@ -188,8 +214,11 @@ void VeDatabase::setFile(const QString &path)
     }
     // Local ids continue from the rows of the file now in use.
     VeSqlUtil::clearLastIds();
-    QMutexLocker lock(&m_mutex);
-    m_fileName = path;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fileName = path;
+    }
+    notifyFileListeners();
 }
 
 QString VeDatabase::fileName() const
@@ -323,6 +352,7 @@ void VeDatabase::close()
         m_fileName.clear();
     }
     dropThreadConnection();
+    notifyFileListeners();
 }
 
 bool VeDatabase::checkValidDbForUser(const QString &userId)

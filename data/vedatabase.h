@@ -30,6 +30,17 @@ public:
     // file is open (statements then fail).
     static QSqlDatabase database();
 
+    // Closes the calling thread's connection now; its next database() opens
+    // one again. A thread that lives on between uses calls it when told the
+    // file changes.
+    static void dropConnection();
+
+    // Called on the thread that changes or closes the file, after the change
+    // and before it returns: a thread that keeps its connection open while
+    // idle closes it there, before the old file is renamed or removed.
+    using FileListener = std::function<void()>;
+    static void addFileListener(FileListener listener);
+
     // The file the connections are set to; empty while none is open.
     QString fileName() const;
 

@@ -378,14 +378,24 @@ QMap<int, QString> VeKbases::rankNames(const QString &kbid)
     return names;
 }
 
+int VeKbases::currentReviewPattern()
+{
+    return VeUserPrefs::instance()->userPrefById(AppPref::instance()->userId()).review_pattern;
+}
+
 int VeKbases::reviewScheme(const QString &kbid, int level)
+{
+    if (level < 1 || level > 14)
+        return 0;
+    return reviewScheme(kbid, level, currentReviewPattern());
+}
+
+int VeKbases::reviewScheme(const QString &kbid, int level, int pattern)
 {
     const Snapshot list = snapshot();
     const VeKbase *kbase = find(list, kbid);
     if (!kbase || level < 1 || level > 14)
         return 0;
-    const int pattern =
-        VeUserPrefs::instance()->userPrefById(AppPref::instance()->userId()).review_pattern;
     // Patterns 0 and 1 both use the first scheme.
     const int index = pattern != 0 ? pattern - 1 : 0;
     if (index < 0 || index >= kbase->review_schemes.size())

@@ -48,6 +48,11 @@ public:
     QMap<int, QString> rankNames(const QString &kbid);
 
     int reviewScheme(const QString &kbid, int level);
+    // The same for a review pattern the caller read already (a study page
+    // reads the user's once for all its results).
+    int reviewScheme(const QString &kbid, int level, int reviewPattern);
+    // The review pattern of the current user's preferences.
+    static int currentReviewPattern();
     int downgradeScheme(const QString &kbid, int level);
     int targetViewScheme(const QString &kbid, int level);
     bool isChoiceQuestion(const QString &kbid, int level);

@@ -96,7 +96,61 @@ struct MemRow
     QString krid3;
 };
 
+thread_local VeMem::PageScope *t_page = nullptr;
+
 } // namespace
+
+VeMem::PageScope::PageScope(bool deferStatistics)
+    : m_deferStatistics(deferStatistics), m_uid(AppPref::instance()->userId()), m_previous(t_page)
+{
+    t_page = this;
+}
+
+int VeMem::PageScope::flushStatistics()
+{
+    int result = 0;
+    if (!m_statistics.empty())
+        result = VeMemStat::instance()->saveMemstats(m_statistics, m_uid);
+    m_statistics.clear();
+    for (const QString &kbid : qAsConst(m_learnedKbases)) {
+        if (result == 0 && VeMemStat::instance()->learn(m_uid, kbid) < 0)
+            result = -2;
+    }
+    m_learnedKbases.clear();
+    return result;
+}
+
+VeMem::PageScope::~PageScope()
+{
+    t_page = m_previous;
+}
+
+QString VeMem::currentUserId()
+{
+    return t_page ? t_page->m_uid : AppPref::instance()->userId();
+}
+
+int VeMem::reviewPattern()
+{
+    if (!t_page)
+        return VeKbases::currentReviewPattern();
+    if (!t_page->m_reviewPatternRead) {
+        t_page->m_reviewPattern = VeKbases::currentReviewPattern();
+        t_page->m_reviewPatternRead = true;
+    }
+    return t_page->m_reviewPattern;
+}
+
+bool VeMem::isDictBook(const QString &bkid)
+{
+    if (!t_page)
+        return VeBooks::instance()->isDict(bkid);
+    if (!t_page->m_dictBooksRead) {
+        t_page->m_dictBooks = VeBooks::instance()->dictBookIds();
+        t_page->m_dictBooksRead = true;
+    }
+    return t_page->m_dictBooks.count(bkid) != 0;
+}
 
 VeMem::VeMem() = default;
 VeMem::~VeMem() = default;
@@ -134,7 +188,9 @@ uint VeMem::nextReviewTime(const QString &kbid, int level, uint ts, int failCoun
     }
     if (level < 0 || level > 14)
         return kNeverDue;
-    const qint64 interval = VeKbases::instance()->reviewScheme(kbid, level);
+    // Levels 1 to 14 have a scheme step; the user's pattern picks the scheme.
+    const qint64 interval =
+        level >= 1 ? VeKbases::instance()->reviewScheme(kbid, level, reviewPattern()) : 0;
     if (interval <= 0)
         return uint(qint64(ts) + interval);
     const int s = spreadPercent();
@@ -145,7 +201,7 @@ uint VeMem::nextReviewTime(const QString &kbid, int level, uint ts, int failCoun
 int VeMem::save(const VeKrecord &krecord, const MEMORIZE_ITEM &item)
 {
     QSqlDatabase db = VeDatabase::database();
-    const QString uid = AppPref::instance()->userId();
+    const QString uid = currentUserId();
     const QString key = krecord.mem.krid.isEmpty() ? krecord.ref_id : krecord.mem.krid;
 
     bool found = false;
@@ -198,7 +254,7 @@ int VeMem::save(const VeKrecord &krecord, const MEMORIZE_ITEM &item)
         const uint nrt = nextReviewTime(krecord.kbid, scheduleLevel, item.learnTime, item.failCount,
                                         item.repassCount == -1);
         const int level = item.newLevel == -2 ? row.level : item.newLevel;
-        const bool rotate = !VeBooks::instance()->isDict(krecord.bkid);
+        const bool rotate = !isDictBook(krecord.bkid);
         QString sql = QStringLiteral("UPDATE mems SET ts=?, level=?, df=?, nrt=?, sync=0");
         if (rotate)
             sql += QLatin1String(", krid1=?, krid2=?, krid3=?");
@@ -253,12 +309,23 @@ int VeMem::save(const VeKrecord &krecord, const MEMORIZE_ITEM &item)
         warnStatement("VeMem::learn", write, false);
         return SaveWriteFailed; // the savepoint rolls back
     }
-    if (VeMemStat::instance()->saveMemstats({item}, uid) < 0)
+    PageScope *page = t_page && t_page->m_deferStatistics ? t_page : nullptr;
+    if (!page && VeMemStat::instance()->saveMemstats({item}, uid) < 0)
         return SaveWriteFailed;
+    if (page)
+        page->m_resultKbases.clear();
     if (updateMemOfSubKrecord(krecord, item.newLevel, item.learnTime) < 0)
         return SaveWriteFailed;
     if (!savepoint.release())
         return SaveWriteFailed;
+    if (page) {
+        // Kept: its statistics count with the page's.
+        page->m_statistics.push_back(item);
+        for (const QString &kbid : qAsConst(page->m_resultKbases)) {
+            if (!page->m_learnedKbases.contains(kbid))
+                page->m_learnedKbases << kbid;
+        }
+    }
     return result;
 }
 
@@ -293,7 +360,7 @@ int VeMem::updateMemOfSubKrecord(const VeKrecord &krecord, int level, uint ts)
     if (ids.empty())
         return 0;
     QSqlDatabase db = VeDatabase::database();
-    const QString uid = AppPref::instance()->userId();
+    const QString uid = currentUserId();
     QStringList kbaseIds;
     for (const QString &k : ids) {
         int rowId = 0;
@@ -356,6 +423,11 @@ int VeMem::updateMemOfSubKrecord(const VeKrecord &krecord, int level, uint ts)
             warnStatement("VeMem::updateMemOfSubKrecord", write, true);
             return SaveWriteFailed;
         }
+    }
+    if (t_page && t_page->m_deferStatistics) {
+        // Written with the page's statistics, once the result is kept.
+        t_page->m_resultKbases << kbaseIds;
+        return 0;
     }
     for (const QString &kbid : qAsConst(kbaseIds)) {
         if (VeMemStat::instance()->learn(uid, kbid) < 0)

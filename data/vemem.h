@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <map>
+#include <set>
 #include <vector>
 
 // The memory records of the table `mems`: one row per user and piece of
@@ -37,6 +38,44 @@ public:
     static constexpr uint kNeverDue = 2147483647u;
 
     static VeMem *instance();
+
+    // While one lives on a thread, what every result of a study page reads
+    // alike (the user, the review pattern, the dictionary books) is read once
+    // for the page instead of once per result. The save thread keeps one for
+    // the length of the page's transaction, which holds those rows still.
+    //
+    // With `deferStatistics`, the statistics of the results are summed and
+    // written by flushStatistics() at the end of the page: ten writes for
+    // the page instead of ten for each result. Only results that were kept
+    // are counted; when the writes fail the caller rolls the page back and
+    // writes it again without deferring, so that every result is kept or
+    // dropped with its statistics.
+    class PageScope
+    {
+    public:
+        explicit PageScope(bool deferStatistics = false);
+        ~PageScope();
+        PageScope(const PageScope &) = delete;
+        PageScope &operator=(const PageScope &) = delete;
+
+        // Writes the deferred statistics; 0, or negative when a write failed.
+        int flushStatistics();
+
+    private:
+        friend class VeMem;
+        bool m_deferStatistics;
+        std::vector<MEMORIZE_ITEM> m_statistics;
+        // Kbases that gained memory rows through sub-krecords: those of the
+        // result being written, and those of the results kept.
+        QStringList m_resultKbases;
+        QStringList m_learnedKbases;
+        QString m_uid;
+        int m_reviewPattern = 0;
+        bool m_reviewPatternRead = false;
+        std::set<QString> m_dictBooks;
+        bool m_dictBooksRead = false;
+        PageScope *m_previous = nullptr;
+    };
 
     // Hands a study page to the save thread and returns at once; the i-th
     // result belongs to the i-th krecord.
@@ -106,4 +145,9 @@ private:
 
     // The spread of a review time in percent, -20 to 19.
     static int spreadPercent();
+
+    // The page's values when a PageScope is active, else read at once.
+    static QString currentUserId();
+    static int reviewPattern();
+    static bool isDictBook(const QString &bkid);
 };

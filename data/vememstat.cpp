@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
 #include <time.h>
 #include <utility>
@@ -80,13 +81,46 @@ uint VeMemStat::createdTimeFromTs(STAT_PERIOD period, uint ts)
 
 int VeMemStat::saveMemstats(const std::vector<MEMORIZE_ITEM> &items, const QString &uid)
 {
+    // What an item's kbase says is the same in every period: looked up once.
+    struct KbaseTerms
+    {
+        int finished;
+        int newWeight;
+        int reviewWeight;
+        int finishWeight;
+    };
+    std::vector<KbaseTerms> terms;
+    terms.reserve(items.size());
+    for (const MEMORIZE_ITEM &item : items) {
+        const VeKbase kbase = VeKbases::instance()->kbaseById(item.kbid);
+        terms.push_back({VeKbases::instance()->levelRange(item.kbid, 4).first, kbase.new_weight,
+                         kbase.review_weight, kbase.finish_weight});
+    }
     int result = 0;
     for (int p = 0; p < kPeriodCount; ++p) {
         const STAT_PERIOD period = STAT_PERIOD(p);
         std::map<std::pair<uint, QString>, MEMSTAT_ITEM> sums;
-        for (const MEMORIZE_ITEM &item : items) {
-            MEMSTAT_ITEM &sum = sums[{createdTimeFromTs(period, item.learnTime), item.kbid}];
-            const int finished = VeKbases::instance()->levelRange(item.kbid, 4).first;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const MEMORIZE_ITEM &item = items[i];
+            const KbaseTerms &kbase = terms[i];
+            // The all-time row has one key per kbase whatever the time: one
+            // sum for it, started at the earliest result.
+            const uint start = createdTimeFromTs(period, item.learnTime);
+            auto found = sums.end();
+            if (period == STAT_PERIOD_ALL) {
+                found = std::find_if(sums.begin(), sums.end(), [&](const auto &entry) {
+                    return entry.first.second == item.kbid;
+                });
+                if (found != sums.end() && start < found->first.first) {
+                    const MEMSTAT_ITEM kept = found->second;
+                    sums.erase(found);
+                    found = sums.emplace(std::make_pair(start, item.kbid), kept).first;
+                }
+            }
+            if (found == sums.end())
+                found = sums.emplace(std::make_pair(start, item.kbid), MEMSTAT_ITEM()).first;
+            MEMSTAT_ITEM &sum = found->second;
+            const int finished = kbase.finished;
             if (item.prevLevel == 0 && item.newLevel > 0) {
                 if (item.newLevel < finished)
                     ++sum.newCount;
@@ -99,9 +133,8 @@ int VeMemStat::saveMemstats(const std::vector<MEMORIZE_ITEM> &items, const QStri
                     ++sum.fin;
             }
             sum.time += item.seconds;
-            const VeKbase &kbase = VeKbases::instance()->kbaseById(item.kbid);
-            sum.score = sum.time + sum.newCount * kbase.new_weight + sum.rvw * kbase.review_weight +
-                        sum.fin * kbase.finish_weight;
+            sum.score = sum.time + sum.newCount * kbase.newWeight + sum.rvw * kbase.reviewWeight +
+                        sum.fin * kbase.finishWeight;
         }
         for (const auto &entry : sums) {
             const uint start = entry.first.first;

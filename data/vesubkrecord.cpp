@@ -1,15 +1,18 @@
 #include "vesubkrecord.h"
 
 #include "vekrecordsenv.h"
+#include "vequerycache.h"
 
 #include <QSqlQuery>
 
 std::vector<QString> VeSubKrecord::subKrecords(const QString &krid)
 {
     std::vector<QString> ids;
-    QSqlQuery query(VeKrecordsEnv::db());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select sub_krid from krecords_krecords where krid = ?"));
+    // Looked up for every saved result: prepared once while the thread keeps
+    // a statement cache.
+    QSqlQuery query = VeQueryCache::prepare(
+        VeKrecordsEnv::db(),
+        QStringLiteral("select sub_krid from krecords_krecords where krid = ?"));
     query.addBindValue(krid);
     if (!query.exec())
         return ids;

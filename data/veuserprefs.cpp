@@ -1,6 +1,7 @@
 #include "veuserprefs.h"
 
 #include "vedatabase.h"
+#include "vequerycache.h"
 #include "vesqlutil.h"
 
 #include <QDebug>
@@ -121,8 +122,10 @@ bool VeUserPrefs::saveData(const QString &uid, const QString &column, int value)
 VeUserPref VeUserPrefs::userPrefById(const QString &uid)
 {
     VeUserPref pref;
-    QSqlQuery query(VeDatabase::database());
-    query.prepare(
+    // Asked once for every result the save thread writes: the statement is
+    // prepared once while the thread keeps a statement cache.
+    QSqlQuery query = VeQueryCache::prepare(
+        VeDatabase::database(),
         QStringLiteral("SELECT skin_id, review_order, review_pattern, easyread, show_new_answer,"
                        " def_qtype, pause_yes, pause_no FROM userprefs WHERE uid = ? LIMIT 1"));
     query.addBindValue(uid);
@@ -136,6 +139,8 @@ VeUserPref VeUserPrefs::userPrefById(const QString &uid)
         pref.pause_yes = query.value(6).toInt();
         pref.pause_no = query.value(7).toInt();
     }
+    // A cached statement left on its row would stay busy until its next use.
+    query.finish();
     return pref;
 }
 

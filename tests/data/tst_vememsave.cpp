@@ -2,11 +2,17 @@
 #include "vekrecords.h"
 #include "vemem.h"
 #include "vememsave.h"
+#include "vememstat.h"
 #include "vetestmain.h"
 
 #include "veclock.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace MemFixture;
 
@@ -40,6 +46,19 @@ void saveAndWait(const std::vector<VeKrecord> &page, const std::vector<MEMORIZE_
     VeMem::instance()->saveMems(page, items);
     QVERIFY(VeMemSave::instance()->wait());
     QVERIFY(!VeMemSave::instance()->isRunning());
+}
+
+// Open file handles of this process on the database file or its side files.
+int openHandles(const QString &file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)).startsWith(target))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -140,6 +159,77 @@ private slots:
         QVERIFY(!VeMemSave::instance()->lastSaveFailed());
     }
 
+    void failingStatisticsDropOnlyTheirResults()
+    {
+        // The statistics of one kbase cannot be written: the page's summed
+        // statistics fail, and the page is written again result by result.
+        exec(QStringLiteral("CREATE TRIGGER fail_kbase BEFORE INSERT ON dailykbasememstats "
+                            "WHEN NEW.kbid = '%1' BEGIN SELECT RAISE(ABORT, 'forced'); END")
+                 .arg(kOtherKbase));
+        std::vector<VeKrecord> page;
+        std::vector<MEMORIZE_ITEM> items;
+        for (int i = 0; i < 6; ++i) {
+            const bool other = i % 3 == 1;
+            page.push_back(
+                krecord(key(i), key(i), other ? kBook2 : kBook, other ? kOtherKbase : kKbase));
+            MEMORIZE_ITEM item = answered(kNow + i);
+            item.kbid = page.back().kbid;
+            items.push_back(item);
+        }
+        saveAndWait(page, items);
+        exec("DROP TRIGGER fail_kbase");
+        QVERIFY(!VeMemSave::instance()->lastSaveFailed());
+        QCOMPARE(memCount(), 4);
+        QCOMPARE(scalar("SELECT count(*) FROM mems WHERE kbid=?", {kOtherKbase}).toInt(), 0);
+        QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 4);
+        QCOMPARE(scalar("SELECT time FROM hourlymemstats").toInt(), 16);
+        QCOMPARE(scalar("SELECT count(*) FROM allkbasememstats").toInt(), 1);
+        QCOMPARE(VeMemSave::instance()->learnedBooks(), QStringList({kBook}));
+    }
+
+    void pageStatisticsMatchResultByResult()
+    {
+        // Summed for the page or written one result at a time, the ten tables
+        // end the same.
+        std::vector<VeKrecord> page;
+        std::vector<MEMORIZE_ITEM> items;
+        for (int i = 0; i < 8; ++i) {
+            const bool other = i % 4 == 3;
+            page.push_back(
+                krecord(key(i), key(i), other ? kBook2 : kBook, other ? kOtherKbase : kKbase));
+            // Across an hour's end, first answers and reviews.
+            MEMORIZE_ITEM item = answered(kNow - kNow % 3600 - 2 + i, i % 2 ? 2 : 1);
+            item.kbid = page.back().kbid;
+            items.push_back(item);
+        }
+        const QString columns = "uid, kbid, ts0, time, score, new, rvw, fin, offset_time, "
+                                "offset_score, offset_new, offset_rvw, offset_fin, sync";
+        auto dump = [&] {
+            QStringList rows;
+            for (const QString &table : VeMemStat::tableNames()) {
+                const bool perKbase = table.contains("kbase");
+                QSqlQuery q =
+                    exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY ts0, %3")
+                             .arg(QString(columns).replace("kbid", perKbase ? "kbid" : "''"), table,
+                                  perKbase ? "kbid" : "uid"));
+                while (q.next()) {
+                    QStringList values{table};
+                    for (int c = 0; c < q.record().count(); ++c)
+                        values << q.value(c).toString();
+                    rows << values.join(',');
+                }
+            }
+            return rows;
+        };
+        saveAndWait(page, items);
+        const QStringList summed = dump();
+        clearMemories();
+        for (size_t i = 0; i < page.size(); ++i)
+            QVERIFY(VeMem::instance()->save(page[i], items[i]) >= 0);
+        QCOMPARE(dump(), summed);
+        QVERIFY(summed.size() > 10);
+    }
+
     void secondPageWaitsForTheFirst()
     {
         std::vector<VeKrecord> first, second;
@@ -183,6 +273,22 @@ private slots:
         QVERIFY(VeMemSave::instance()->lastSaveFailed());
         QVERIFY(VeDatabase::instance()->openFile(file));
         QCOMPARE(memCount(), 0);
+    }
+
+    void fileChangeClosesTheWritingConnection()
+    {
+        // The writing thread keeps its connection between pages, but never
+        // past a change of file: the old file may be renamed or replaced.
+        saveAndWait({krecord(key(1), key(1))}, {answered(kNow)});
+        const QString file = VeDatabase::instance()->fileName();
+        if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+            QSKIP("no /proc on this system");
+        QVERIFY(openHandles(file) > 0);
+        VeDatabase::instance()->close();
+        QCOMPARE(openHandles(file), 0);
+        QVERIFY(VeDatabase::instance()->openFile(file));
+        saveAndWait({krecord(key(2), key(2))}, {answered(kNow)});
+        QCOMPARE(memCount(), 2);
     }
 
     void emptyPage()
