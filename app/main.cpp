@@ -4,6 +4,7 @@
 #include "uxskinitemmodel.h"
 #include "vedatabase.h"
 #include "velog.h"
+#include "vememsave.h"
 #include "vepref.h"
 
 #include <QFont>
@@ -34,6 +35,9 @@ int main(int argc, char **argv)
         rc = app.exec();
         QFontDatabase::removeAllApplicationFonts();
         VePref::removeDir(pref->appTempDir());
+        // Nothing of a study page is lost: the save thread ends before the
+        // database goes.
+        VeMemSave::instance()->shutdown();
         VeDatabase::release();
         app.setMainWindow(nullptr);
     }

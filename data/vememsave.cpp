@@ -101,6 +101,12 @@ bool VeMemSave::lastSaveFailed() const
     return m_failed;
 }
 
+void VeMemSave::shutdown()
+{
+    wait();
+    stop();
+}
+
 void VeMemSave::stop()
 {
     QThread *thread;

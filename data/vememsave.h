@@ -34,6 +34,9 @@ public:
     // milliseconds; true when no page is being written.
     bool wait(unsigned long time = ULONG_MAX);
     bool isRunning() const;
+    // Writes the page still pending, then ends the writing thread; the
+    // program calls it before it releases the database.
+    void shutdown();
 
     // After the page ended: the books that gained new memory rows in the
     // last page, each once, and whether that page failed to commit (it was
