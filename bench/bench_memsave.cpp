@@ -2,6 +2,7 @@
 // 50 first answers) into a database of 100,000 krecords and 50,000 memory rows,
 // beside the same statements issued through plain sqlite3 in this process.
 
+#include "vefixturedb.h"
 #include "apppref.h"
 #include "vedatabase.h"
 #include "vekbases.h"
@@ -10,6 +11,7 @@
 #include "vememstat.h"
 
 #include "veclock.h"
+#include "vefixturedb.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -376,17 +378,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
     dbPath = dir.path() + QStringLiteral("/bench.vdb");
-    {
-        QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/resources/createdb.sql"));
-        if (!schema.open(QIODevice::ReadOnly))
-            return 1;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench-build");
-        db.setDatabaseName(dbPath);
-        if (!db.open() || !VeDatabase::runSchema(db, QString::fromLatin1(schema.readAll())))
-            return 1;
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-build"));
+    if (!veBuildFixtureDatabase(dbPath))
+        return 1;
     AppPref::instance()->setUserId(kUser);
     if (!VeDatabase::instance()->openFile(dbPath) || !fill())
         return 1;
