@@ -2,7 +2,6 @@
 // 50 first answers) into a database of 100,000 krecords and 50,000 memory rows,
 // beside the same statements issued through plain sqlite3 in this process.
 
-#include "vefixturedb.h"
 #include "apppref.h"
 #include "vedatabase.h"
 #include "vekbases.h"
