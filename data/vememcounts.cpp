@@ -145,15 +145,9 @@ int VeMem::reviewCount(const QString &bkid, const QString &kbid)
                            reviewLevelConditions(),
                        {user, bkid});
     }
-    // The unary plus keeps the planner off the level range of
-    // mems_uid_kbid_level: the nrt range of mems_uid_kbid_nrt holds only the
-    // due rows, a small part of the kbase.
-    const qint64 now = VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch();
     return countOf(QStringLiteral("SELECT count(*) FROM mems AS Mem WHERE Mem.uid = ? AND "
-                                  "Mem.kbid = ? AND +Mem.level >= 0 AND +Mem.level < %1 AND "
-                                  "Mem.nrt <= %2")
-                       .arg(kTopLevel)
-                       .arg(now),
+                                  "Mem.kbid = ? AND ") +
+                       reviewLevelConditions(),
                    {user, kbid});
 }
 

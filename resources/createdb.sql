@@ -133,9 +133,6 @@ CREATE TABLE mems (
 CREATE INDEX mems_uid_nrt ON mems (uid, nrt);
 -- Level, difficulty and due counts of one kbase read this index alone.
 CREATE INDEX mems_uid_kbid_level ON mems (uid, kbid, level, nrt, df);
--- Due rows of one kbase (the review count, today's tasks): a range of nrt
--- read from the index alone, not every row of the kbase.
-CREATE INDEX mems_uid_kbid_nrt ON mems (uid, kbid, nrt, level);
 CREATE INDEX mems_uid_sync ON mems (uid, sync);
 -- The two review orders of due items: a page of 100 walks the index instead
 -- of sorting every due row of the user.
