@@ -7,6 +7,7 @@
 #include "vedatabase.h"
 #include "vekrecords.h"
 #include "vesqlutil.h"
+#include "vesqlutil_p.h"
 
 #include <QDebug>
 #include <QHash>
@@ -53,24 +54,6 @@ const char *const kServerColumns[] = {"_id", "ts",   "uid",   "krid",  "kbid",  
 bool isLastSyncColumn(const QString &column)
 {
     return column == QLatin1String("mem_ts") || column == QLatin1String("ext_info_ts");
-}
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-QByteArray decodeMemo(QByteArray memo)
-{
-    memo.replace("&dot;", ",");
-    memo.replace("&ln;", "\n");
-    memo.replace("&amp;", "&");
-    return memo;
 }
 
 // Prepared statements of one update call, finalized on every way out.
@@ -224,7 +207,7 @@ int VeMem::update(const QString &text, bool firstSync)
 
     const QString user = AppPref::instance()->userId();
     const QByteArray userBytes = user.toUtf8();
-    sqlite3 *db = sqliteHandle(VeDatabase::database());
+    sqlite3 *db = VeSqlUtilPrivate::sqliteHandle(VeDatabase::database());
     if (!db) {
         qWarning("VeMem::update: no open database");
         return -total;
@@ -311,7 +294,7 @@ int VeMem::update(const QString &text, bool firstSync)
                 continue;
             const auto &value = fields.values.at(f);
             if (f == memoField && memchr(value.first, '&', size_t(value.second))) {
-                memo = decodeMemo(QByteArray(value.first, value.second));
+                memo = VeSqlUtilPrivate::decodeMemoBytes(QByteArray(value.first, value.second));
                 sqlite3_bind_text(upsert.handle, columnOf[f] + 2, memo.constData(), memo.size(),
                                   SQLITE_TRANSIENT);
             } else {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+
+class QSqlDatabase;
+struct sqlite3;
 
 // Helpers shared by the sources of VeSqlUtil and the table classes that bind
 // their own values.
@@ -21,5 +25,11 @@ QString schemaColumn(const QString &table, const QString &name);
 QString columnName(const QString &table, const QString &member);
 // Hands out count consecutive local ids of a table; returns the first.
 int reserveIds(const QString &table, int count);
+// The SQLite handle under a Qt connection, for the bulk paths that bind bytes
+// directly; null when the connection is not an open SQLite one.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
+// The memo escapes of the sync text ("&dot;", "&ln;", "&amp;"), decoded in
+// the order they were made.
+QByteArray decodeMemoBytes(QByteArray memo);
 
 } // namespace VeSqlUtilPrivate

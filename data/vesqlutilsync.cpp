@@ -17,9 +17,7 @@
 
 using namespace VeSqlUtilPrivate;
 
-namespace {
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
+sqlite3 *VeSqlUtilPrivate::sqliteHandle(const QSqlDatabase &db)
 {
     if (!db.isOpen() || !db.driver())
         return nullptr;
@@ -29,14 +27,15 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-// The memo escapes, decoded in the order they were made.
-QByteArray decodeMemoBytes(QByteArray memo)
+QByteArray VeSqlUtilPrivate::decodeMemoBytes(QByteArray memo)
 {
     memo.replace("&dot;", ",");
     memo.replace("&ln;", "\n");
     memo.replace("&amp;", "&");
     return memo;
 }
+
+namespace {
 
 QByteArray jsonString(const QString &text)
 {
