@@ -10,6 +10,7 @@
 #include "vememstat.h"
 
 #include "veclock.h"
+#include "vefixturedb.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -454,17 +455,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
     dbPath = dir.path() + QStringLiteral("/bench.vdb");
-    {
-        QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/resources/createdb.sql"));
-        if (!schema.open(QIODevice::ReadOnly))
-            return 1;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bench-build");
-        db.setDatabaseName(dbPath);
-        if (!db.open() || !VeDatabase::runSchema(db, QString::fromLatin1(schema.readAll())))
-            return 1;
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-build"));
+    if (!veBuildFixtureDatabase(dbPath))
+        return 1;
     {
         Plain builder;
         if (!fill(builder.db))
