@@ -34,17 +34,22 @@ QString currentUser()
     return AppPref::instance()->userId();
 }
 
+// Prepares and runs one read statement with its values bound.
+bool runBound(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
 // One count(*) statement with its values bound; 0 when it fails.
 int countOf(const QString &sql, const QVariantList &values, const char *label = nullptr)
 {
     QSqlQuery query(VeDatabase::database());
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    if (ok) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ok = query.exec();
-    }
+    const bool ok = runBound(query, sql, values);
     if (!ok) {
         if (label)
             qWarning().noquote() << label << '"' + sql + '"' << query.lastError().text();
@@ -57,13 +62,7 @@ std::map<int, int> levelCounts(const QString &sql, const QVariantList &values, c
 {
     std::map<int, int> counts;
     QSqlQuery query(VeDatabase::database());
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    if (ok) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ok = query.exec();
-    }
+    const bool ok = runBound(query, sql, values);
     if (!ok) {
         qWarning().noquote() << label << query.lastError().text();
         return counts;
@@ -79,13 +78,7 @@ bool levelAndDifficultCounts(const QString &sql, const QVariantList &values,
                              std::map<int, int> &levels, int &difficult)
 {
     QSqlQuery query(VeDatabase::database());
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    if (ok) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ok = query.exec();
-    }
+    const bool ok = runBound(query, sql, values);
     if (!ok) {
         qWarning().noquote() << '"' + sql + '"' << query.lastError().text();
         return false;
