@@ -41,7 +41,7 @@ public:
     explicit SignalRecorder(QuestionBase *panel)
     {
         connect(panel, &QuestionBase::manualInputFinish, this,
-                [this](bool right) { log << QStringLiteral("finish %1").arg(right); });
+                [this](bool right) { log << (right ? "finish true" : "finish false"); });
         connect(panel, &QuestionBase::answerDidAppear, this, [this] { log << "appear"; });
         connect(panel, &QuestionBase::answerDidDisappear, this, [this] { log << "disappear"; });
         connect(panel, &QuestionBase::sglKeyUnkown, this, [this] { log << "unknown"; });
