@@ -206,10 +206,16 @@ void QuestionBase::updateForPropertyChanged(QWidget *w)
 {
     if (!w)
         return;
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-    w->ensurePolished();
-    w->update();
+    // Style-sheet rules may address the children by the widget's state, so
+    // they are polished again as well.
+    QList<QWidget *> widgets{w};
+    widgets += w->findChildren<QWidget *>();
+    for (QWidget *each : qAsConst(widgets)) {
+        each->style()->unpolish(each);
+        each->style()->polish(each);
+        each->ensurePolished();
+        each->update();
+    }
 }
 
 void QuestionBase::hideText(QLabel *label, bool show)
