@@ -121,9 +121,13 @@ int main(int argc, char **argv)
                           QVariant(QVariantMap{{"maxTryTimes", 1}, {"rightanswer", 0}, {"useranswer", 1}}),
                           VE_QUESTION_DISPLAY_EXAM),
           study, [](QuestionBase *p) { p->showAnswer(true); });
+    VeKrecord annotated = loadKrecord(kRecite + 1);
+    annotated.notes = QStringLiteral("<p>The moon rises over the sea; far apart, we share this "
+                                     "hour.</p><p>A poem of longing on a moonlit night.</p>");
+    annotated.ref_id = krecordId(kDictWord);
     shoot(QStringLiteral("recite_detail"),
-          creator->create(loadKrecord(kRecite + 1), nullptr, QVariant(), VE_QUESTION_DISPLAY_DETAIL),
-          study, [](QuestionBase *p) { p->showAnswer(true); });
+          creator->create(annotated, nullptr, QVariant(), VE_QUESTION_DISPLAY_DETAIL), study,
+          [](QuestionBase *p) { p->showAnswer(true); });
 
     auto choice = [&](VE_QUESTION_DISPLAY_TYPE display) {
         return creator->create(loadKrecord(kCourseWord), nullptr,

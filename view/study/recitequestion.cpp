@@ -94,6 +94,7 @@ void ReciteQuestion::buildWidgets()
         row->addWidget(indexLabel, 0, Qt::AlignTop);
         row->addWidget(reciteLabel, 1);
         notesView = new QTextEdit(this);
+        notesView->setObjectName(QStringLiteral("reciteNotes"));
         notesView->setReadOnly(true);
         notesView->setFrameShape(QFrame::NoFrame);
         outer->setContentsMargins(4, 4, 4, 4);
