@@ -70,6 +70,15 @@ inline QVariant krecords(const QVector<VeKrecord> &list)
     return QVariant::fromValue(list);
 }
 
+// The fixture krecords of these ids, as an options-map value.
+inline QVariant krecords(const QVector<int> &ids)
+{
+    QVector<VeKrecord> list;
+    for (int id : ids)
+        list << LearnFixture::loadKrecord(id);
+    return krecords(list);
+}
+
 inline QVariant options(const QVariantMap &map)
 {
     return QVariant(map);

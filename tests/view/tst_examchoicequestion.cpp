@@ -18,12 +18,9 @@ const QVector<int> kThree = {kCourseEmpty, kCourseMissing, kSilentWord};
 
 QVariant choiceOptions(const QVector<int> &ids, const QVariantMap &extra = {})
 {
-    QVector<VeKrecord> list;
-    for (int id : ids)
-        list << loadKrecord(id);
     QVariantMap map = extra;
     map.insert("type", 16);
-    map.insert("interferent", krecords(list));
+    map.insert("interferent", krecords(ids));
     return options(map);
 }
 

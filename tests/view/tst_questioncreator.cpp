@@ -11,14 +11,6 @@ using namespace PanelFixture;
 
 namespace {
 
-QVariant distractors(const QVector<int> &ids)
-{
-    QVector<VeKrecord> list;
-    for (int id : ids)
-        list << loadKrecord(id);
-    return krecords(list);
-}
-
 QuestionCreator *creator()
 {
     return QuestionCreator::instance();
@@ -45,12 +37,12 @@ private slots:
         QTest::addColumn<int>("display");
         QTest::addColumn<QString>("className");
 
-        const QVariant three = distractors({kCourseEmpty, kCourseMissing, kSilentWord});
+        const QVariant three = krecords(QVector<int>{kCourseEmpty, kCourseMissing, kSilentWord});
         const QVariant choice = options({{"type", 16}, {"interferent", three}});
         const QVariant limited = options({{"type", 16}, {"interferent", three}, {"maxTryTimes", 1}});
         const QVariant none;
         QTest::newRow("study, recite with prompt")
-            << int(kRecite + 1) << 4 << options({{"prompts", distractors({kRecite})}}) << 3
+            << int(kRecite + 1) << 4 << options({{"prompts", krecords(QVector<int>{kRecite})}}) << 3
             << "ReciteQuestion";
         QTest::newRow("study, multiple choice") << int(kCourseWord) << 0 << choice << 3
                                                 << "ExamChoiceQuestion";
@@ -195,7 +187,7 @@ private slots:
 
     void resetChoicePanel()
     {
-        const QVariant three = distractors({kCourseEmpty, kCourseMissing, kSilentWord});
+        const QVariant three = krecords(QVector<int>{kCourseEmpty, kCourseMissing, kSilentWord});
         QScopedPointer<ExamChoiceQuestion> panel(qobject_cast<ExamChoiceQuestion *>(creator()->create(
             loadKrecord(kCourseWord), nullptr, options({{"type", 16}, {"interferent", three}}),
             VE_QUESTION_DISPLAY_STUDY)));
@@ -207,7 +199,7 @@ private slots:
         QCOMPARE(panel->real()->question, QStringLiteral("apple"));
         creator()->resetQuestionBaseData(
             panel.data(), loadKrecord(kCourseEmpty),
-            options({{"interferent", distractors({kCourseWord})}, {"rightanswer", 1}}));
+            options({{"interferent", krecords(QVector<int>{kCourseWord})}, {"rightanswer", 1}}));
         QVERIFY(!oldReal && !oldDistractor);
         QCOMPARE(panel->real()->question, QStringLiteral("pear"));
         QCOMPARE(panel->optionCount(), 2);
@@ -219,7 +211,7 @@ private slots:
         QSignalSpy relay(creator(), &QuestionCreator::showNormalImageFrame);
         QScopedPointer<ExamChoiceQuestion> panel(qobject_cast<ExamChoiceQuestion *>(creator()->create(
             loadKrecord(kCourseWord), nullptr,
-            options({{"type", 16}, {"interferent", distractors({kCourseEmpty})}}),
+            options({{"type", 16}, {"interferent", krecords(QVector<int>{kCourseEmpty})}}),
             VE_QUESTION_DISPLAY_STUDY)));
         panel->onImageFrameDoubleClicked(2);
         QCOMPARE(relay.size(), 1);

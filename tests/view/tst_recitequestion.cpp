@@ -16,10 +16,7 @@ namespace {
 
 QVariant prompts(const QVector<int> &ids)
 {
-    QVector<VeKrecord> list;
-    for (int id : ids)
-        list << loadKrecord(id);
-    return options({{"prompts", krecords(list)}});
+    return options({{"prompts", krecords(ids)}});
 }
 
 ReciteQuestion *make(int id, VE_QUESTION_DISPLAY_TYPE display, const QVariant &opts = QVariant())

@@ -160,13 +160,8 @@ void ExamChoiceQuestion::buildWidgets()
     auto *content = new QFrame;
     content->setFrameShape(QFrame::NoFrame);
     content->setLayout(optionsLayout);
-    scrollArea = new QScrollArea(this);
-    scrollArea->setFrameShape(QFrame::NoFrame);
-    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea->setWidgetResizable(true);
-    scrollArea->setStyleSheet(QStringLiteral("background-color: transparent"));
+    scrollArea = makeScrollArea(this, content);
     scrollArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    scrollArea->setWidget(content);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scrollArea, 1);

@@ -22,17 +22,6 @@ bool autoRead()
     return AppPref::instance()->value(QStringLiteral("autoread"), true).toBool();
 }
 
-QScrollArea *makeScrollArea(QWidget *parent, QWidget *content)
-{
-    auto *area = new QScrollArea(parent);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setStyleSheet(QStringLiteral("background-color: transparent"));
-    area->setWidget(content);
-    return area;
-}
-
 QFrame *frameFor(QLayout *layout)
 {
     auto *frame = new QFrame;

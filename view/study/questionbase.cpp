@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
 
@@ -272,4 +273,15 @@ void QuestionBase::renderPlaceholder()
     placeholder->setText(tr("TODO"));
     placeholder->adjustSize();
     placeholder->show();
+}
+
+QScrollArea *QuestionBase::makeScrollArea(QWidget *parent, QWidget *content)
+{
+    auto *area = new QScrollArea(parent);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setStyleSheet(QStringLiteral("background-color: transparent"));
+    area->setWidget(content);
+    return area;
 }

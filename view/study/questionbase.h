@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLabel;
+class QScrollArea;
 class QShortcut;
 
 // The base of every question panel: the widget that shows one krecord in one
@@ -94,6 +95,9 @@ protected:
     void initHotKey();
     // The one "TODO" label of the panels that have no presentation yet.
     void renderPlaceholder();
+    // The panels' scroll area: no frame, no horizontal bar, transparent,
+    // resizing its content.
+    static QScrollArea *makeScrollArea(QWidget *parent, QWidget *content);
 
     QList<QShortcut *> shortcuts;
     bool supportHotKey = true;

@@ -15,17 +15,6 @@
 
 namespace {
 
-QScrollArea *makeScrollArea(QWidget *parent, QWidget *content)
-{
-    auto *area = new QScrollArea(parent);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setStyleSheet(QStringLiteral("background-color: transparent"));
-    area->setWidget(content);
-    return area;
-}
-
 QLabel *namedLabel(const char *name)
 {
     auto *label = new QLabel;
