@@ -58,10 +58,10 @@ QList<QWidget *> named(QWidget *panel, const char *name)
     return out;
 }
 
-void click(QWidget *panel, int option)
+// A press on the option's text reaches its row.
+void click(ExamChoiceQuestion *panel, int option)
 {
-    QWidget *container = named(panel, "choiceFrameContainer").at(option);
-    QTest::mousePress(container, Qt::LeftButton);
+    QTest::mousePress(panel->textLabel(option), Qt::LeftButton);
 }
 
 } // namespace
