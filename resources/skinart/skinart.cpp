@@ -576,6 +576,104 @@ void checkMark(const QString &path, bool on, const Palette &pal)
     save(img, path);
 }
 
+// ---- question panels ----
+
+// The speaker of the pronunciation buttons; with `on` false it is the
+// auto-read switch turned off (struck through).
+void speakerIcon(const QString &path, const Palette &pal, bool hover, bool on)
+{
+    QImage img = canvas(20, 20);
+    QPainter p;
+    begin(p, img);
+    const QColor ink = hover ? pal.accent : pal.accentDark;
+    QPainterPath body;
+    body.moveTo(2.5, 7.5);
+    body.lineTo(6, 7.5);
+    body.lineTo(10.5, 3.5);
+    body.lineTo(10.5, 16.5);
+    body.lineTo(6, 12.5);
+    body.lineTo(2.5, 12.5);
+    body.closeSubpath();
+    p.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(on ? pal.accentLight : QColor("#e4e2dc"));
+    p.drawPath(body);
+    p.setBrush(Qt::NoBrush);
+    if (on) {
+        p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(8, 6.5, 6, 7), -55 * 16, 110 * 16);
+        p.drawArc(QRectF(8, 3.5, 10, 13), -55 * 16, 110 * 16);
+    } else {
+        p.setPen(QPen(QColor("#b0584f"), 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(13, 7), QPointF(18, 13));
+        p.drawLine(QPointF(18, 7), QPointF(13, 13));
+    }
+    p.end();
+    save(img, path);
+}
+
+// The prompt button of the recite panel: a light bulb of hints.
+void promptIcon(const QString &path, const Palette &pal, bool hover)
+{
+    QImage img = canvas(22, 22);
+    QPainter p;
+    begin(p, img);
+    p.setPen(QPen(hover ? pal.accent : pal.accentDark, 1.2));
+    p.setBrush(hover ? pal.accentLight : pal.paper);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 19, 19), 4, 4);
+    p.setPen(QPen(pal.accentDark, 1.6, Qt::SolidLine, Qt::RoundCap));
+    // An eye: reveal.
+    QPainterPath eye;
+    eye.moveTo(4.5, 11);
+    eye.quadTo(11, 4.5, 17.5, 11);
+    eye.quadTo(11, 17.5, 4.5, 11);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(eye);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal.accent);
+    p.drawEllipse(QRectF(8.5, 8.5, 5, 5));
+    p.end();
+    save(img, path);
+}
+
+// Right, wrong and chosen marks of the choice and recite panels.
+void answerMark(const QString &path, int kind, const Palette &pal)
+{
+    QImage img = canvas(18, 18);
+    QPainter p;
+    begin(p, img);
+    const QColor colours[] = {QColor("#4f9d54"), QColor("#cf5a4e"), pal.accent};
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours[kind]);
+    p.drawEllipse(QRectF(1, 1, 16, 16));
+    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (kind == 0) {
+        QPolygonF tick;
+        tick << QPointF(5, 9.5) << QPointF(8, 12.5) << QPointF(13, 6);
+        p.drawPolyline(tick);
+    } else if (kind == 1) {
+        p.drawLine(QPointF(6, 6), QPointF(12, 12));
+        p.drawLine(QPointF(12, 6), QPointF(6, 12));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(6, 6, 6, 6));
+    }
+    p.end();
+    save(img, path);
+}
+
+void panelPictures(const QString &dir, const Palette &pal)
+{
+    speakerIcon(dir + "/speaker.png", pal, false, true);
+    speakerIcon(dir + "/speaker_h.png", pal, true, true);
+    speakerIcon(dir + "/autoread_off.png", pal, false, false);
+    promptIcon(dir + "/prompt.png", pal, false);
+    promptIcon(dir + "/prompt_h.png", pal, true);
+    answerMark(dir + "/mark_right.png", 0, pal);
+    answerMark(dir + "/mark_wrong.png", 1, pal);
+    answerMark(dir + "/mark_chosen.png", 2, pal);
+}
+
 // ---- animations (frames) ----
 
 void syncFrames(const QString &dir, const Palette &pal)
@@ -668,6 +766,7 @@ void skinPictures(const QString &dir, const Palette &pal, bool full)
     checkMark(dir + "/check_on.png", true, pal);
     checkMark(dir + "/check_off.png", false, pal);
     appDefaultIcon(dir + "/app_default_icon.png", pal);
+    panelPictures(dir, pal);
     if (!full)
         return;
     arrowCursor(dir + "/arrow_left.png", true, pal);

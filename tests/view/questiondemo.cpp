@@ -1,0 +1,156 @@
+// Hand-run demo of the question panels (not a test): builds the fixture world
+// in a private folder, shows each panel in a few states with one skin and
+// saves a picture of each.
+//
+//   QT_QPA_PLATFORM=offscreen questiondemo --skins ROOT [--skin FOLDER] --out DIR
+//
+// ROOT is the "skin" folder beside the programs; FOLDER the skin ("default"
+// when not given). The pictures are DIR/FOLDER_<panel>.png.
+
+#include "learnfixture.h"
+
+#include "examchoicequestion.h"
+#include "questioncreator.h"
+#include "reciteprompter.h"
+#include "recitequestion.h"
+#include "uxskinitemmodel.h"
+#include "veapplication.h"
+#include "vetestworld.h"
+
+#include <QDir>
+#include <QVBoxLayout>
+
+using namespace LearnFixture;
+
+namespace {
+
+QString argument(const QStringList &args, const QString &name)
+{
+    const int at = args.indexOf(name);
+    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+QVariant list(const QVector<int> &ids)
+{
+    QVector<VeKrecord> out;
+    for (int id : ids)
+        out << loadKrecord(id);
+    return QVariant::fromValue(out);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    VeTestWorld world;
+    VeApplication app(argc, argv);
+    app.setPref(AppPref::instance());
+    AppPref::instance()->setValue(QStringLiteral("disable_css_cache"), true);
+    AppPref::instance()->setValue(QStringLiteral("autoread"), true);
+
+    const QStringList args = app.arguments();
+    const QString root = argument(args, QStringLiteral("--skins"));
+    QString folder = argument(args, QStringLiteral("--skin"));
+    if (folder.isEmpty())
+        folder = QStringLiteral("default");
+    const QString out = argument(args, QStringLiteral("--out"));
+    if (root.isEmpty() || out.isEmpty()) {
+        qWarning("usage: questiondemo --skins ROOT [--skin FOLDER] --out DIR");
+        return 2;
+    }
+    QDir().mkpath(out);
+    UxSkinItemModel *model = UxSkinItemModel::instance();
+    model->setSkinRootDir(root);
+    if (!model->setCurrentSkin(model->skin(root + QLatin1Char('/') + folder)))
+        qWarning("questiondemo: skin %s not found under %s", qPrintable(folder), qPrintable(root));
+    if (!open())
+        return 1;
+    panelWorld();
+
+    QuestionCreator *creator = QuestionCreator::instance();
+    const QVariant three = list({kCourseEmpty, kCourseMissing, kSilentWord});
+
+    // Each picture: a sheet-coloured host holding the panel.
+    auto shoot = [&](const QString &name, QuestionBase *panel, const QSize &size,
+                     const std::function<void(QuestionBase *)> &state) {
+        QFrame host;
+        host.setObjectName(QStringLiteral("VeSheet"));
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 8, 0, 8);
+        panel->setParent(&host);
+        layout->addWidget(panel);
+        host.resize(size);
+        host.show();
+        QCoreApplication::processEvents();
+        state(panel);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);
+        if (!host.grab().save(path))
+            qWarning("questiondemo: cannot write %s", qPrintable(path));
+    };
+
+    const QSize study(520, 420);
+    shoot(QStringLiteral("normal_hidden"),
+          creator->create(loadKrecord(kCourseWord), nullptr, QVariant(), VE_QUESTION_DISPLAY_STUDY),
+          study, [](QuestionBase *p) { p->showAnswer(false); });
+    shoot(QStringLiteral("normal_shown"),
+          creator->create(loadKrecord(kCourseWord), nullptr, QVariant(), VE_QUESTION_DISPLAY_STUDY),
+          study, [](QuestionBase *p) { p->showAnswer(true); });
+    shoot(QStringLiteral("normal_reversed"),
+          creator->create(loadKrecord(kCourseWord, 1), nullptr, QVariant(), VE_QUESTION_DISPLAY_STUDY),
+          study, [](QuestionBase *p) { p->showAnswer(false); });
+    shoot(QStringLiteral("normal_detail"),
+          creator->create(loadKrecord(kCourseWord), nullptr, QVariant(), VE_QUESTION_DISPLAY_DETAIL),
+          QSize(520, 520), [](QuestionBase *p) { p->showAnswer(true); });
+
+    const QVariant prompts = QVariant(QVariantMap{{"prompts", list({kRecite})}});
+    shoot(QStringLiteral("recite_revealed"),
+          creator->create(loadKrecord(kRecite + 1), nullptr, prompts, VE_QUESTION_DISPLAY_STUDY),
+          study, [](QuestionBase *p) {
+              p->showAnswer(false);
+              auto *recite = static_cast<ReciteQuestion *>(p);
+              for (int i = 0; i < 3; ++i)
+                  recite->onShowRecitePromt();
+          });
+    shoot(QStringLiteral("recite_shown"),
+          creator->create(loadKrecord(kRecite + 1), nullptr, prompts, VE_QUESTION_DISPLAY_STUDY),
+          study, [](QuestionBase *p) { p->showAnswer(true); });
+    shoot(QStringLiteral("recite_exam"),
+          creator->create(loadKrecord(kRecite + 1), nullptr,
+                          QVariant(QVariantMap{{"maxTryTimes", 1}, {"rightanswer", 0}, {"useranswer", 1}}),
+                          VE_QUESTION_DISPLAY_EXAM),
+          study, [](QuestionBase *p) { p->showAnswer(true); });
+    VeKrecord annotated = loadKrecord(kRecite + 1);
+    annotated.notes = QStringLiteral("<p>The moon rises over the sea; far apart, we share this "
+                                     "hour.</p><p>A poem of longing on a moonlit night.</p>");
+    annotated.ref_id = krecordId(kDictWord);
+    shoot(QStringLiteral("recite_detail"),
+          creator->create(annotated, nullptr, QVariant(), VE_QUESTION_DISPLAY_DETAIL), study,
+          [](QuestionBase *p) { p->showAnswer(true); });
+
+    auto choice = [&](VE_QUESTION_DISPLAY_TYPE display) {
+        return creator->create(loadKrecord(kCourseWord), nullptr,
+                               QVariant(QVariantMap{{"type", 16}, {"interferent", three},
+                                                    {"rightanswer", 1}}),
+                               display);
+    };
+    auto wrongChoice = [](QuestionBase *p) {
+        auto *c = static_cast<ExamChoiceQuestion *>(p);
+        c->showAnswer(false);
+        c->slotOptionItemSelected(2);
+        c->showAnswer(true);
+    };
+    shoot(QStringLiteral("choice_study"), choice(VE_QUESTION_DISPLAY_STUDY), study, wrongChoice);
+    shoot(QStringLiteral("choice_study_hover"), choice(VE_QUESTION_DISPLAY_STUDY), study,
+          [](QuestionBase *p) {
+              p->showAnswer(false);
+              QWidget *second = p->findChildren<QWidget *>(QStringLiteral("choiceFrameContainer")).at(2);
+              QEvent enter(QEvent::Enter);
+              QCoreApplication::sendEvent(second, &enter);
+          });
+    shoot(QStringLiteral("choice_exam"), choice(VE_QUESTION_DISPLAY_EXAM), study, wrongChoice);
+    shoot(QStringLiteral("choice_evaluation"), choice(VE_QUESTION_DISPLAY_EVALUATE), study,
+          wrongChoice);
+    return 0;
+}
