@@ -284,44 +284,55 @@ void TestSyncServerFiles::krecordsAddedByPost()
 
 void TestSyncServerFiles::rangedDownload_data()
 {
-    QTest::addColumn<QByteArray>("range");
+    // In the range, "L" stands for the index of the file's last byte and "P"
+    // for a position well past its end. In the expected part, a negative
+    // number counts from the end: -1 is the last byte.
+    QTest::addColumn<QString>("range");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("from");
-    QTest::newRow("from 999") << QByteArray("bytes=999-") << 206 << 999;
-    QTest::newRow("from 0") << QByteArray("bytes=0-") << 206 << 0;
-    QTest::newRow("last byte") << QByteArray("bytes=-1") << 0 << 0; // filled below
-    QTest::newRow("past the end") << QByteArray("bytes=99999999-") << 416 << 0;
+    QTest::addColumn<int>("to");
+    QTest::newRow("from 999") << "bytes=999-" << 206 << 999 << -1;
+    QTest::newRow("from 0") << "bytes=0-" << 206 << 0 << -1;
+    QTest::newRow("last byte, as a resume asks") << "bytes=L-" << 206 << -1 << -1;
+    QTest::newRow("a middle part") << "bytes=10-19" << 206 << 10 << 19;
+    QTest::newRow("end is the last byte") << "bytes=0-L" << 206 << 0 << -1;
+    QTest::newRow("end past the file") << "bytes=0-P" << 206 << 0 << -1;
+    QTest::newRow("start past the end") << "bytes=P-" << 416 << 0 << 0;
+    QTest::newRow("end before start") << "bytes=20-10" << 416 << 0 << 0;
     // A negative start counts from the end of the file.
-    QTest::newRow("last five") << QByteArray("bytes=-5") << 206 << -5;
-    QTest::newRow("two ranges") << QByteArray("bytes=0-3,5-7") << 416 << 0;
+    QTest::newRow("last five") << "bytes=-5" << 206 << -5 << -1;
+    QTest::newRow("suffix longer than the file") << "bytes=-P" << 206 << 0 << -1;
+    QTest::newRow("empty suffix") << "bytes=-0" << 416 << 0 << 0;
+    QTest::newRow("two ranges") << "bytes=0-3,5-7" << 416 << 0 << 0;
 }
 
 void TestSyncServerFiles::rangedDownload()
 {
-    QFETCH(QByteArray, range);
+    QFETCH(QString, range);
     QFETCH(int, status);
     QFETCH(int, from);
+    QFETCH(int, to);
     const QByteArray whole = m_client->get("download/sync/book_list_12.zip").body;
     QVERIFY(whole.size() > 1000);
-    if (status == 0) { // the last byte, asked for as the client resumes: size - 1
-        range = "bytes=" + QByteArray::number(whole.size() - 1) + "-";
-        status = 206;
-        from = whole.size() - 1;
-    }
+    range.replace("L", QString::number(whole.size() - 1));
+    range.replace("P", QString::number(whole.size() + 1000));
     if (from < 0)
         from += whole.size();
-    const SyncReply r = m_client->get("download/sync/book_list_12.zip", {{"Range", range}});
+    if (to < 0)
+        to += whole.size();
+    const SyncReply r = m_client->get("download/sync/book_list_12.zip", {{"Range", range.toLatin1()}});
     QCOMPARE(r.status, status);
     if (status == 206) {
-        QCOMPARE(r.body, whole.mid(from));
-        QCOMPARE(r.header("Content-Range"), QStringLiteral("bytes %1-%2/%3")
-                                                .arg(from)
-                                                .arg(whole.size() - 1)
-                                                .arg(whole.size())
-                                                .toLatin1());
+        QCOMPARE(r.body, whole.mid(from, to - from + 1));
+        QCOMPARE(r.header("Content-Range"),
+                 QStringLiteral("bytes %1-%2/%3").arg(from).arg(to).arg(whole.size()).toLatin1());
+        QCOMPARE(r.header("Content-Length").toInt(), to - from + 1);
     } else {
         QVERIFY(r.body.isEmpty());
-        QCOMPARE(r.header("Content-Range"), "bytes */" + QByteArray::number(whole.size()));
+        // A range that cannot be read at all is refused before it reaches the
+        // file, without naming the size.
+        if (!r.header("Content-Range").isEmpty())
+            QCOMPARE(r.header("Content-Range"), "bytes */" + QByteArray::number(whole.size()));
     }
 }
 

@@ -92,6 +92,8 @@ int main(int argc, char **argv)
     options.editionDir = parser.value(edition);
     options.statePath = parser.value(state);
     options.logPath = parser.value(log);
+    // Only tests read bodies back; a long-running server would keep every upload.
+    options.keepBodies = false;
     if (colon < 0 || !portOk || port > 65535 || options.editionDir.isEmpty() ||
         options.statePath.isEmpty()) {
         std::fprintf(stderr, "velmora-sync-server: --listen host:port, --edition and --state "
