@@ -73,6 +73,7 @@ private slots:
     void redirect();
     void basicAuthChallenge();
     void wrongLengthMd5();
+    void replyOverride();
     void generatedEdition();
     void parallelRequests();
 
@@ -464,6 +465,22 @@ void TestSyncServerFiles::wrongLengthMd5()
     m_server->setWrongMd5("download/sync/book_list_12.md5");
     QCOMPARE(m_client->get("download/sync/book_list_12.md5").body.size(), 33);
     QCOMPARE(m_client->get("download/sync/apps_12.md5").body.size(), 32);
+}
+
+void TestSyncServerFiles::replyOverride()
+{
+    m_server->setReplyOverride("sync/baseData/appId/12", 503, "text/html", "<p>busy</p>");
+    SyncReply r = m_client->get("sync/baseData/appId/12");
+    QCOMPARE(r.status, 503);
+    QCOMPARE(r.contentType, QByteArray("text/html"));
+    QCOMPARE(r.body, QByteArray("<p>busy</p>"));
+    QCOMPARE(m_server->requests("sync/baseData/appId/12").last().status, 503);
+    // Other paths answer as ever, and so does this one once cleared.
+    QCOMPARE(m_client->get("download/sync/book_list_12.md5").status, 200);
+    m_server->clearFault("sync/baseData/appId/12");
+    r = m_client->get("sync/baseData/appId/12");
+    QCOMPARE(r.status, 200);
+    QVERIFY(QJsonDocument::fromJson(r.body).object().contains("velmora"));
 }
 
 void TestSyncServerFiles::generatedEdition()

@@ -444,8 +444,20 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
             it.notes = notesHtml(QStringLiteral("A %1 %2.").arg(it.colour, it.shape), {});
             items << it;
         }
-    } else if (!readCsv(s.value(QStringLiteral("source")).toString(), &items)) {
-        return false;
+    } else {
+        // One source file, or a list of them read one after the other.
+        const QJsonValue source = s.value(QStringLiteral("source"));
+        QStringList files;
+        if (source.isArray()) {
+            for (const QJsonValue &f : source.toArray())
+                files << f.toString();
+        } else {
+            files << source.toString();
+        }
+        for (const QString &file : qAsConst(files)) {
+            if (!readCsv(file, &items))
+                return false;
+        }
     }
     // Krecords added after the book was first published come in the update archive.
     QList<Item> updates;
