@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSettings>
 
 namespace {
@@ -118,6 +119,23 @@ void TestSampleEdition::programAndEditionShareTheClientId()
 
 void TestSampleEdition::demoAccountLogsInWithinTheSheetsLimits()
 {
+    // The account as `make run` prints it.
+    const QString dir = VeTestWorld::instance()->newFolder("program");
+    QProcess program;
+    program.start(QStringLiteral(VELMORA_OUTPUT_DIR "/velmora-sync-server"),
+                  {"--listen", "127.0.0.1:0", "--edition", VeSyncServer::sampleEditionDir(),
+                   "--state", dir + "/state.db", "--print-accounts"});
+    QVERIFY(program.waitForStarted());
+    QStringList lines;
+    for (int i = 0; i < 100 && lines.size() < 2; ++i) {
+        program.waitForReadyRead(200);
+        while (program.canReadLine())
+            lines << QString::fromUtf8(program.readLine()).trimmed();
+    }
+    program.terminate();
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(lines.value(1), QStringLiteral("account %1 %2").arg(m_demo.email, m_demo.password));
+
     QVERIFY2(m_demo.password.size() >= kPasswordMin && m_demo.password.size() <= kPasswordMax,
              qPrintable(QString::number(m_demo.password.size())));
     QVERIFY(login(m_demo.email, m_demo.password));
@@ -126,8 +144,8 @@ void TestSampleEdition::demoAccountLogsInWithinTheSheetsLimits()
 void TestSampleEdition::accountsAreInTheSyncGroup()
 {
     QVERIFY(login(m_demo.email, m_demo.password));
-    QCOMPARE(object(m_client->post("sync/userInfo", "appId=12").body).value("user")["grpid"].toInt(),
-             2);
+    QCOMPARE(
+        object(m_client->post("sync/userInfo", "appId=12").body).value("user")["grpid"].toInt(), 2);
     // A sign-up too.
     const QString email = QStringLiteral("new.learner@velmora.test");
     m_client->resetCookies();
@@ -139,8 +157,9 @@ void TestSampleEdition::accountsAreInTheSyncGroup()
                                              {"RegForm[verifycode]", m_server->lastCheckCode()}});
     QVERIFY(object(m_client->post("sync/reg", reg).body).value("rtv").toBool());
     QVERIFY(login(email, "new-learner"));
-    QCOMPARE(object(m_client->post("sync/userInfo", "appId=12").body).value("user")["grpid"].toInt(),
-             VeSyncRoutes::kUserGroup);
+    QCOMPARE(
+        object(m_client->post("sync/userInfo", "appId=12").body).value("user")["grpid"].toInt(),
+        VeSyncRoutes::kUserGroup);
     // The group has its row, so the home page can name it.
     bool named = false;
     const QJsonObject base = object(m_client->get("sync/baseData/appId/12").body);
@@ -172,8 +191,8 @@ void TestSampleEdition::bookTypes_data()
     // 0 a plain book, 4 a dictionary; no book of the sample has chapters.
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("type");
-    for (const char *key : {"core", "travel", "recite", "eval1", "eval2", "eval3", "eval4",
-                            "shapes"})
+    for (const char *key :
+         {"core", "travel", "recite", "eval1", "eval2", "eval3", "eval4", "shapes"})
         QTest::newRow(key) << key << 0;
     QTest::newRow("dictionary") << "dictionary" << 4;
 }

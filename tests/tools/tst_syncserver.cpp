@@ -6,13 +6,13 @@
 #include "vesyncserver.h"
 #include "vetestmain.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSignalSpy>
-#include <QHostAddress>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTcpSocket>
 
 #include "veclock.h"
@@ -653,7 +653,8 @@ void TestSyncServer::largeFormUploadIsMerged()
                     .toLatin1();
     }
     mems += ']';
-    const QByteArray body = syncBody(0, {}) + "&mems=" + QUrl::toPercentEncoding(QString::fromLatin1(mems));
+    const QByteArray body =
+        syncBody(0, {}) + "&mems=" + QUrl::toPercentEncoding(QString::fromLatin1(mems));
     QVERIFY2(body.size() > 8 * 1024 * 1024, QByteArray::number(body.size()));
     const SyncReply r = m_client->post("sync/dynamicData", body);
     QCOMPARE(r.status, 200);

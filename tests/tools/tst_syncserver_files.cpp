@@ -321,7 +321,8 @@ void TestSyncServerFiles::rangedDownload()
         from += whole.size();
     if (to < 0)
         to += whole.size();
-    const SyncReply r = m_client->get("download/sync/book_list_12.zip", {{"Range", range.toLatin1()}});
+    const SyncReply r =
+        m_client->get("download/sync/book_list_12.zip", {{"Range", range.toLatin1()}});
     QCOMPARE(r.status, status);
     if (status == 206) {
         QCOMPARE(r.body, whole.mid(from, to - from + 1));

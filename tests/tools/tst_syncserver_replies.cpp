@@ -107,12 +107,9 @@ void TestSyncServerReplies::init()
     m_client->resetCookies();
 }
 
-bool TestSyncServerReplies::login(SyncClient &client, const QString &email,
-                                  const QString &password)
+bool TestSyncServerReplies::login(SyncClient &client, const QString &email, const QString &password)
 {
-    return object(client.post("sync/login", loginBody(email, password)).body)
-        .value("rtv")
-        .toBool();
+    return object(client.post("sync/login", loginBody(email, password)).body).value("rtv").toBool();
 }
 
 QString TestSyncServerReplies::bookId(const QString &key) const
@@ -124,11 +121,11 @@ QVariantList TestSyncServerReplies::estvocabbooksOfExtendInfo()
 {
     if (!login(*m_client, m_demo.email, m_demo.password))
         return {};
-    const QJsonObject reply = object(
-        m_client
-            ->post("sync/userExtendInfo",
-                   SyncClient::form({{"appId", "12"}, {"estvocabbooks[ts]", "0"}}))
-            .body);
+    const QJsonObject reply =
+        object(m_client
+                   ->post("sync/userExtendInfo",
+                          SyncClient::form({{"appId", "12"}, {"estvocabbooks[ts]", "0"}}))
+                   .body);
     return reply.value("estvocabbooks").toArray().toVariantList();
 }
 
@@ -182,10 +179,10 @@ void TestSyncServerReplies::readByTheClient()
         newer.insert("book1_id", bookId("core"));
         VeEstvocabBooks::instance()->update(QVariantList{newer});
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM estvocabbooks")).toInt(), 1);
-        QCOMPARE(scalar(QStringLiteral("SELECT book1_id FROM estvocabbooks WHERE kbid = ?"),
-                        {english})
-                     .toString(),
-                 bookId("core"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT book1_id FROM estvocabbooks WHERE kbid = ?"), {english})
+                .toString(),
+            bookId("core"));
         break;
     }
     case BaseDataEstvocabSameRow: {
@@ -212,9 +209,9 @@ void TestSyncServerReplies::readByTheClient()
         applyBookList(bookList());
         const VeBook book = VeBooks::instance()->bookById(bookId("core"));
         QCOMPARE(book.ts, uint(m_server->edition().created()));
-        QCOMPARE(scalar(QStringLiteral("SELECT ts FROM books WHERE _id = ?"), {bookId("core")})
-                     .toUInt(),
-                 uint(m_server->edition().created()));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT ts FROM books WHERE _id = ?"), {bookId("core")}).toUInt(),
+            uint(m_server->edition().created()));
         break;
     }
     case NewerBook: {
@@ -249,14 +246,15 @@ void TestSyncServerReplies::emailTypedAnotherWay_data()
     QTest::addColumn<QString>("account"); // empty: the demo account
     QTest::addColumn<QString>("online");
     QTest::addColumn<QString>("offline");
-    QTest::newRow("demo, upper case both times")
-        << QString() << "DEMO@VELMORA.TEST" << "DEMO@VELMORA.TEST";
+    QTest::newRow("demo, upper case both times") << QString() << "DEMO@VELMORA.TEST"
+                                                 << "DEMO@VELMORA.TEST";
     QTest::newRow("demo, as stored, then mixed") << QString() << "demo@velmora.test"
                                                  << "Demo@Velmora.Test";
     QTest::newRow("demo, blanks around") << QString() << " demo@velmora.test "
                                          << " DEMO@velmora.test";
-    QTest::newRow("mixed-case sign-up, typed in lower case")
-        << "Ann.Lee@Example.ORG" << "ann.lee@example.org" << "ann.lee@example.org";
+    QTest::newRow("mixed-case sign-up, typed in lower case") << "Ann.Lee@Example.ORG"
+                                                             << "ann.lee@example.org"
+                                                             << "ann.lee@example.org";
 }
 
 void TestSyncServerReplies::emailTypedAnotherWay()
@@ -277,8 +275,10 @@ void TestSyncServerReplies::emailTypedAnotherWay()
 
     // Online: the login and the user record it brings.
     QVERIFY(login(*m_client, online, password));
-    QVariantMap user =
-        object(m_client->post("sync/userInfo", "appId=12").body).value("user").toObject().toVariantMap();
+    QVariantMap user = object(m_client->post("sync/userInfo", "appId=12").body)
+                           .value("user")
+                           .toObject()
+                           .toVariantMap();
     QCOMPARE(user.value("email").toString(), stored);
     setUser(uid);
     QCOMPARE(VeUsers::instance()->update(user), 0);

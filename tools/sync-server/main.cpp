@@ -101,8 +101,8 @@ int main(int argc, char **argv)
         return 2;
     }
     // A test server with demo passwords stays on this machine unless told otherwise.
-    const bool loopback = options.host == QLatin1String("localhost") ||
-                          QHostAddress(options.host).isLoopback();
+    const bool loopback =
+        options.host == QLatin1String("localhost") || QHostAddress(options.host).isLoopback();
     if (!loopback && !parser.isSet(anyHost)) {
         std::fprintf(stderr,
                      "velmora-sync-server: %s is not a loopback address; add "

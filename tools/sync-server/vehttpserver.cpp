@@ -25,8 +25,7 @@ bool waitFor(int sock, short events, std::chrono::milliseconds timeout)
 {
     const Clock::time_point end = Clock::now() + timeout;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         pollfd p{sock, events, 0};
         const int n = ::poll(&p, 1, int(std::max<std::chrono::milliseconds::rep>(0, left.count())));
         if (n > 0)
@@ -56,9 +55,7 @@ void addressOf(const sockaddr_storage &addr, std::string &ip, int &port)
 class DeadlineStream : public httplib::Stream
 {
 public:
-    DeadlineStream(int sock, const VeHttpServer::Limits &limits) : m_sock(sock), m_limits(limits)
-    {
-    }
+    DeadlineStream(int sock, const VeHttpServer::Limits &limits) : m_sock(sock), m_limits(limits) {}
 
     void startRequest() { m_deadline = Clock::now() + m_limits.requestDeadline; }
     bool deadlinePassed() const { return Clock::now() >= m_deadline; }

@@ -496,8 +496,8 @@ void VeSyncServer::setWrongMd5(const QString &path)
     d->fault(path).wrongMd5 = true;
 }
 
-void VeSyncServer::setReplyOverride(const QString &path, int status,
-                                    const QByteArray &contentType, const QByteArray &body)
+void VeSyncServer::setReplyOverride(const QString &path, int status, const QByteArray &contentType,
+                                    const QByteArray &body)
 {
     std::lock_guard<std::mutex> lock(d->faultMutex);
     Fault &f = d->fault(path);
