@@ -75,6 +75,7 @@ private slots:
     void wrongLengthMd5();
     void replyOverride();
     void generatedEdition();
+    void collectionNamesItsMembers();
     void parallelRequests();
 
 private:
@@ -482,6 +483,46 @@ void TestSyncServerFiles::replyOverride()
     r = m_client->get("sync/baseData/appId/12");
     QCOMPARE(r.status, 200);
     QVERIFY(QJsonDocument::fromJson(r.body).object().contains("velmora"));
+}
+
+void TestSyncServerFiles::collectionNamesItsMembers()
+{
+    // Only a book that says so is a collection; its members are book keys.
+    const QString dir = VeTestWorld::instance()->newFolder("collection");
+    QFile csv(dir + "/words.csv");
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("word,meaning\nsun,the star we orbit\n");
+    csv.close();
+    const QJsonObject book{{"kbase", "k"}, {"kind", "vocabulary"}, {"source", "words.csv"}};
+    QJsonObject a = book, b = book, all = book;
+    a.insert("key", "a");
+    b.insert("key", "b");
+    all.insert("key", "all");
+    all.insert("type", 2);
+    all.insert("books", QJsonArray{"a", "b"});
+    const QJsonObject edition{
+        {"app_key", "x"},
+        {"client_id", 5},
+        {"kbases", QJsonArray{QJsonObject{{"key", "k"}, {"lang_code", "en"}}}},
+        {"books", QJsonArray{a, b, all}}};
+    QFile file(dir + "/edition.json");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(edition).toJson());
+    file.close();
+    VeSyncEdition loaded;
+    QString error;
+    QVERIFY2(loaded.load(dir, &error), qPrintable(error));
+    QHash<QString, QJsonObject> books;
+    for (const QJsonValue &e : loaded.bookList())
+        books.insert(e["book"]["_id"].toString(), e["book"].toObject());
+    auto id = [&](const char *key) {
+        return VeSyncEdition::objectId(loaded.created(), QStringLiteral("book:") + key);
+    };
+    QCOMPARE(books.size(), 3);
+    QCOMPARE(books[id("a")].value("type").toInt(-1), 0);
+    QVERIFY(!books[id("a")].contains("books"));
+    QCOMPARE(books[id("all")].value("type").toInt(), 2);
+    QCOMPARE(books[id("all")].value("books").toArray(), (QJsonArray{id("a"), id("b")}));
 }
 
 void TestSyncServerFiles::generatedEdition()
