@@ -135,7 +135,26 @@ QString VeUsers::idByEmail(const QString &email)
         qWarning() << "VeUsers::idByEmail:" << sql << "," << query.lastError().text();
         return QString();
     }
-    return query.next() ? query.value(0).toString() : QString();
+    if (query.next())
+        return query.value(0).toString();
+    query.finish();
+
+    // The server takes an address in any letter case and without the blanks
+    // around it, and the stored record carries the spelling the account was
+    // made with: an address typed another way at login is the same account.
+    const QString wanted = email.trimmed().toLower();
+    if (wanted.isEmpty())
+        return QString();
+    QSqlQuery all = prepared(QStringLiteral("SELECT _id, email FROM users ORDER BY rowid"));
+    if (!all.exec()) {
+        qWarning() << "VeUsers::idByEmail:" << all.lastError().text();
+        return QString();
+    }
+    while (all.next()) {
+        if (all.value(1).toString().trimmed().toLower() == wanted)
+            return all.value(0).toString();
+    }
+    return QString();
 }
 
 QString VeUsers::vipNameByindex(int grade)

@@ -25,6 +25,9 @@ public:
     int studyOrder(const QString &uid);
     QString emailById(const QString &id);
     QString nameById(const QString &id);
+    // The user stored for an address as typed at login: the same address,
+    // or failing that one that differs only in letter case or surrounding
+    // blanks, as the server compares them.
     QString idByEmail(const QString &email);
     QString vipNameByindex(int grade);
     bool canDownloadUsedBooks(const QString &uid);

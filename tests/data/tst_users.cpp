@@ -64,6 +64,8 @@ private slots:
     void updateRefusesAnotherUsersRecord();
     void localUser();
     void lookups();
+    void idByEmailComparesLikeTheServer_data();
+    void idByEmailComparesLikeTheServer();
     void canDownloadUsedBooks_data();
     void canDownloadUsedBooks();
 };
@@ -208,6 +210,34 @@ void TestUsers::lookups()
     QCOMPARE(users->vipNameByindex(4), QString());
     QCOMPARE(users->studyOrder(kOther), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM users")).toInt(), 2);
+}
+
+void TestUsers::idByEmailComparesLikeTheServer_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found");
+    // Stored: "Ann.Lee@Example.org" (kOther) and, differing only in case,
+    // "ann.lee@example.org" (kUser), in that order.
+    QTest::newRow("as stored") << "Ann.Lee@Example.org" << kOther;
+    QTest::newRow("the other spelling as stored") << "ann.lee@example.org" << kUser;
+    QTest::newRow("upper case: the first stored") << "ANN.LEE@EXAMPLE.ORG" << kOther;
+    QTest::newRow("blanks around") << "  ann.LEE@example.org " << kOther;
+    QTest::newRow("another address") << "ann.lee@example.com" << QString();
+    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("only blanks") << "   " << QString();
+}
+
+void TestUsers::idByEmailComparesLikeTheServer()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    QVERIFY(exec(
+        QStringLiteral("INSERT INTO users (id, _id, username, email) VALUES (9000, ?, 'A', ?)"),
+        {kOther, QStringLiteral("Ann.Lee@Example.org")}));
+    QVERIFY(exec(
+        QStringLiteral("INSERT INTO users (id, _id, username, email) VALUES (9001, ?, 'B', ?)"),
+        {kUser, QStringLiteral("ann.lee@example.org")}));
+    QCOMPARE(VeUsers::instance()->idByEmail(typed), found);
 }
 
 void TestUsers::canDownloadUsedBooks_data()

@@ -6,11 +6,16 @@
 #include "vesyncserver.h"
 #include "vetestmain.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpSocket>
+
+#include "veclock.h"
 
 namespace {
 
@@ -102,6 +107,12 @@ private slots:
     void userInfoTakesNewerPreferences();
     void userExtendInfoRoundTrip();
     void requestLogKeepsWhatWasSent();
+    void requestLogIsBounded();
+    void largeFormUploadIsMerged();
+    void slowClientsDoNotHoldUpOthers();
+    void requestMustArriveWithinDeadline();
+    void newLoginEndsOlderSessions();
+    void expiredSessionsAndCheckCodesArePurged();
     void programPrintsUrlAndStopsOnSignal();
 
 private:
@@ -588,6 +599,170 @@ void TestSyncServer::requestLogKeepsWhatWasSent()
     QCOMPARE(log[1].path, QStringLiteral("books/voices/none.mp3"));
     QCOMPARE(log[1].status, 404);
     QCOMPARE(m_server->requests("sync/login").size(), 1);
+}
+
+void TestSyncServer::requestLogIsBounded()
+{
+    // Eight uploads of 3 MB: each entry keeps at most the cap of its body and
+    // of its fields, and says what it left out.
+    const QByteArray big = "a=" + QByteArray(3 << 20, 'x') + "&b=1";
+    m_server->clearRequests();
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(m_client->post("sync/nothing?i=1", big).status, 404);
+    qint64 kept = 0;
+    const QList<VeSyncRequest> log = m_server->requests();
+    QCOMPARE(log.size(), 8);
+    for (const VeSyncRequest &r : log) {
+        QVERIFY(r.truncated);
+        QCOMPARE(r.bodySize, qint64(big.size()));
+        QVERIFY(r.body.size() <= VeSyncServer::kLoggedBodyCap);
+        QCOMPARE(r.field("i"), QStringLiteral("1"));
+        QVERIFY(!r.hasField("a"));
+        kept += r.body.size();
+        for (const auto &f : r.fields)
+            kept += (f.first.size() + f.second.size()) * 2;
+    }
+    QVERIFY(kept <= 8 * 3 * qint64(VeSyncServer::kLoggedBodyCap));
+
+    // Switched off, bodies and body fields stay out of the log; the query stays.
+    m_server->clearRequests();
+    m_server->setKeepBodies(false);
+    QCOMPARE(m_client->post("sync/nothing?i=2", "c=3").status, 404);
+    const VeSyncRequest r = m_server->requests().value(0);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY(!r.hasField("c"));
+    QCOMPARE(r.field("i"), QStringLiteral("2"));
+    QCOMPARE(r.bodySize, qint64(3));
+}
+
+void TestSyncServer::largeFormUploadIsMerged()
+{
+    // 100,000 memory rows in one form body of some 10 MB, far beyond what the
+    // HTTP library's own form parser takes.
+    QVERIFY(login());
+    const QString uid = m_server->userIdByEmail(demoEmail());
+    QByteArray mems = "[";
+    for (int i = 0; i < 100000; ++i) {
+        if (i)
+            mems += ',';
+        mems += QStringLiteral("{\"krid\":\"65a47580%1\",\"ts\":%2,\"level\":%3,\"nrt\":%4}")
+                    .arg(i, 16, 16, QLatin1Char('0'))
+                    .arg(1705300000 + i)
+                    .arg(1 + i % 15)
+                    .arg(1705400000 + i)
+                    .toLatin1();
+    }
+    mems += ']';
+    const QByteArray body =
+        syncBody(0, {}) + "&mems=" + QUrl::toPercentEncoding(QString::fromLatin1(mems));
+    QVERIFY2(body.size() > 8 * 1024 * 1024, QByteArray::number(body.size()));
+    const SyncReply r = m_client->post("sync/dynamicData", body);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(rowsOf(sections(r.body).value("mem")).size(), 100000);
+    QCOMPARE(m_server->rows("mem", uid).size(), 100000);
+}
+
+void TestSyncServer::slowClientsDoNotHoldUpOthers()
+{
+    // Sixty clients that send a request a header line at a time, slower than
+    // any reply but within the per-read timeout: they are held open while
+    // everyone else is answered at once.
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 60; ++i) {
+        slow.emplace_back(new QTcpSocket);
+        slow.back()->connectToHost(QHostAddress::LocalHost, m_server->port());
+    }
+    for (auto &s : slow) {
+        QVERIFY(s->waitForConnected(5000));
+        s->write("GET /site/company/view/about HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        QVERIFY(s->waitForBytesWritten(5000));
+    }
+    for (int round = 0; round < 3; ++round) {
+        QTest::qWait(300);
+        for (auto &s : slow) {
+            s->write(QStringLiteral("X-Round-%1: slow\r\n").arg(round).toLatin1());
+            QVERIFY(s->waitForBytesWritten(5000));
+        }
+        QNetworkRequest request(m_client->url("site/company/view/help"));
+        request.setTransferTimeout(1000); // answered within a second
+        const SyncReply r = SyncClient::finish(m_client->nam().get(request));
+        QCOMPARE(r.error, QNetworkReply::NoError);
+        QCOMPARE(r.status, 200);
+    }
+    for (auto &s : slow) {
+        QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(s->bytesAvailable(), qint64(0));
+        s->abort();
+    }
+}
+
+void TestSyncServer::requestMustArriveWithinDeadline()
+{
+    VeSyncServer::Options options;
+    options.requestDeadlineMs = 1000;
+    VeSyncServer server(options);
+    QVERIFY(server.start());
+    // A header line every 200 ms keeps each read well inside its timeout;
+    // the request as a whole must still arrive within the deadline.
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(s.waitForConnected(5000));
+    s.write("GET /site/company/view/about HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    int round = 0;
+    for (; round < 40 && s.state() == QAbstractSocket::ConnectedState; ++round) {
+        s.write(QStringLiteral("X-Line-%1: slow\r\n").arg(round).toLatin1());
+        s.waitForBytesWritten(1000);
+        s.waitForDisconnected(200);
+    }
+    QVERIFY2(round < 40, "the server waited for the request without end");
+    QVERIFY(!s.readAll().contains("200 OK"));
+
+    // A request that comes whole is answered as ever.
+    SyncClient client(server.baseUrl());
+    QCOMPARE(client.get("site/company/view/about").status, 200);
+}
+
+void TestSyncServer::newLoginEndsOlderSessions()
+{
+    QVERIFY(login());
+    SyncClient other(m_server->baseUrl());
+    QVERIFY(object(other.post("sync/login", loginBody(demoEmail(), demoPassword())).body)
+                .value("rtv")
+                .toBool());
+    // The token handed out first is worth nothing now; the new one works.
+    QCOMPARE(object(m_client->post("sync/userInfo", "appId=12").body).value("error").toInt(), -1);
+    QVERIFY(object(other.post("sync/userInfo", "appId=12").body).contains("user"));
+    QCOMPARE(m_server->sessionCount(), 1);
+}
+
+void TestSyncServer::expiredSessionsAndCheckCodesArePurged()
+{
+    VeClock::setFixedTime(QDateTime::currentDateTimeUtc());
+    auto restore = qScopeGuard([] { VeClock::setFixedTime(QDateTime()); });
+    // Every refresh without a cookie makes a new one, and a new check code.
+    for (int i = 0; i < 2000; ++i) {
+        m_client->resetCookies();
+        QCOMPARE(m_client->get("sync/captcha/refresh/1").status, 200);
+    }
+    QVERIFY(m_server->checkCodeCount() <= 1000);
+    const QString code = m_server->lastCheckCode();
+    QVERIFY(!code.isEmpty());
+
+    QVERIFY(login());
+    QCOMPARE(m_server->sessionCount(), 1);
+    QVERIFY(!m_server->addUser("later@velmora.test", "later-pass", "Later").isEmpty());
+
+    // A week and a day later both the session and the check codes are stale.
+    VeClock::advance(8 * 24 * 3600);
+    SyncClient other(m_server->baseUrl());
+    QVERIFY(object(other.post("sync/login", loginBody("later@velmora.test", "later-pass")).body)
+                .value("rtv")
+                .toBool());
+    QCOMPARE(m_server->sessionCount(), 1);
+    QCOMPARE(m_server->checkCodeCount(), 0);
+    QCOMPARE(object(m_client->post("sync/userInfo", "appId=12").body).value("error").toInt(), -1);
+    QCOMPARE(other.get("sync/captcha/refresh/1").status, 200);
+    QCOMPARE(m_server->checkCodeCount(), 1);
 }
 
 void TestSyncServer::programPrintsUrlAndStopsOnSignal()

@@ -73,7 +73,9 @@ private slots:
     void redirect();
     void basicAuthChallenge();
     void wrongLengthMd5();
+    void replyOverride();
     void generatedEdition();
+    void collectionNamesItsMembers();
     void parallelRequests();
 
 private:
@@ -284,44 +286,56 @@ void TestSyncServerFiles::krecordsAddedByPost()
 
 void TestSyncServerFiles::rangedDownload_data()
 {
-    QTest::addColumn<QByteArray>("range");
+    // In the range, "L" stands for the index of the file's last byte and "P"
+    // for a position well past its end. In the expected part, a negative
+    // number counts from the end: -1 is the last byte.
+    QTest::addColumn<QString>("range");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("from");
-    QTest::newRow("from 999") << QByteArray("bytes=999-") << 206 << 999;
-    QTest::newRow("from 0") << QByteArray("bytes=0-") << 206 << 0;
-    QTest::newRow("last byte") << QByteArray("bytes=-1") << 0 << 0; // filled below
-    QTest::newRow("past the end") << QByteArray("bytes=99999999-") << 416 << 0;
+    QTest::addColumn<int>("to");
+    QTest::newRow("from 999") << "bytes=999-" << 206 << 999 << -1;
+    QTest::newRow("from 0") << "bytes=0-" << 206 << 0 << -1;
+    QTest::newRow("last byte, as a resume asks") << "bytes=L-" << 206 << -1 << -1;
+    QTest::newRow("a middle part") << "bytes=10-19" << 206 << 10 << 19;
+    QTest::newRow("end is the last byte") << "bytes=0-L" << 206 << 0 << -1;
+    QTest::newRow("end past the file") << "bytes=0-P" << 206 << 0 << -1;
+    QTest::newRow("start past the end") << "bytes=P-" << 416 << 0 << 0;
+    QTest::newRow("end before start") << "bytes=20-10" << 416 << 0 << 0;
     // A negative start counts from the end of the file.
-    QTest::newRow("last five") << QByteArray("bytes=-5") << 206 << -5;
-    QTest::newRow("two ranges") << QByteArray("bytes=0-3,5-7") << 416 << 0;
+    QTest::newRow("last five") << "bytes=-5" << 206 << -5 << -1;
+    QTest::newRow("suffix longer than the file") << "bytes=-P" << 206 << 0 << -1;
+    QTest::newRow("empty suffix") << "bytes=-0" << 416 << 0 << 0;
+    QTest::newRow("two ranges") << "bytes=0-3,5-7" << 416 << 0 << 0;
 }
 
 void TestSyncServerFiles::rangedDownload()
 {
-    QFETCH(QByteArray, range);
+    QFETCH(QString, range);
     QFETCH(int, status);
     QFETCH(int, from);
+    QFETCH(int, to);
     const QByteArray whole = m_client->get("download/sync/book_list_12.zip").body;
     QVERIFY(whole.size() > 1000);
-    if (status == 0) { // the last byte, asked for as the client resumes: size - 1
-        range = "bytes=" + QByteArray::number(whole.size() - 1) + "-";
-        status = 206;
-        from = whole.size() - 1;
-    }
+    range.replace("L", QString::number(whole.size() - 1));
+    range.replace("P", QString::number(whole.size() + 1000));
     if (from < 0)
         from += whole.size();
-    const SyncReply r = m_client->get("download/sync/book_list_12.zip", {{"Range", range}});
+    if (to < 0)
+        to += whole.size();
+    const SyncReply r =
+        m_client->get("download/sync/book_list_12.zip", {{"Range", range.toLatin1()}});
     QCOMPARE(r.status, status);
     if (status == 206) {
-        QCOMPARE(r.body, whole.mid(from));
-        QCOMPARE(r.header("Content-Range"), QStringLiteral("bytes %1-%2/%3")
-                                                .arg(from)
-                                                .arg(whole.size() - 1)
-                                                .arg(whole.size())
-                                                .toLatin1());
+        QCOMPARE(r.body, whole.mid(from, to - from + 1));
+        QCOMPARE(r.header("Content-Range"),
+                 QStringLiteral("bytes %1-%2/%3").arg(from).arg(to).arg(whole.size()).toLatin1());
+        QCOMPARE(r.header("Content-Length").toInt(), to - from + 1);
     } else {
         QVERIFY(r.body.isEmpty());
-        QCOMPARE(r.header("Content-Range"), "bytes */" + QByteArray::number(whole.size()));
+        // A range that cannot be read at all is refused before it reaches the
+        // file, without naming the size.
+        if (!r.header("Content-Range").isEmpty())
+            QCOMPARE(r.header("Content-Range"), "bytes */" + QByteArray::number(whole.size()));
     }
 }
 
@@ -453,6 +467,62 @@ void TestSyncServerFiles::wrongLengthMd5()
     m_server->setWrongMd5("download/sync/book_list_12.md5");
     QCOMPARE(m_client->get("download/sync/book_list_12.md5").body.size(), 33);
     QCOMPARE(m_client->get("download/sync/apps_12.md5").body.size(), 32);
+}
+
+void TestSyncServerFiles::replyOverride()
+{
+    m_server->setReplyOverride("sync/baseData/appId/12", 503, "text/html", "<p>busy</p>");
+    SyncReply r = m_client->get("sync/baseData/appId/12");
+    QCOMPARE(r.status, 503);
+    QCOMPARE(r.contentType, QByteArray("text/html"));
+    QCOMPARE(r.body, QByteArray("<p>busy</p>"));
+    QCOMPARE(m_server->requests("sync/baseData/appId/12").last().status, 503);
+    // Other paths answer as ever, and so does this one once cleared.
+    QCOMPARE(m_client->get("download/sync/book_list_12.md5").status, 200);
+    m_server->clearFault("sync/baseData/appId/12");
+    r = m_client->get("sync/baseData/appId/12");
+    QCOMPARE(r.status, 200);
+    QVERIFY(QJsonDocument::fromJson(r.body).object().contains("velmora"));
+}
+
+void TestSyncServerFiles::collectionNamesItsMembers()
+{
+    // Only a book that says so is a collection; its members are book keys.
+    const QString dir = VeTestWorld::instance()->newFolder("collection");
+    QFile csv(dir + "/words.csv");
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("word,meaning\nsun,the star we orbit\n");
+    csv.close();
+    const QJsonObject book{{"kbase", "k"}, {"kind", "vocabulary"}, {"source", "words.csv"}};
+    QJsonObject a = book, b = book, all = book;
+    a.insert("key", "a");
+    b.insert("key", "b");
+    all.insert("key", "all");
+    all.insert("type", 2);
+    all.insert("books", QJsonArray{"a", "b"});
+    const QJsonObject edition{
+        {"app_key", "x"},
+        {"client_id", 5},
+        {"kbases", QJsonArray{QJsonObject{{"key", "k"}, {"lang_code", "en"}}}},
+        {"books", QJsonArray{a, b, all}}};
+    QFile file(dir + "/edition.json");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(edition).toJson());
+    file.close();
+    VeSyncEdition loaded;
+    QString error;
+    QVERIFY2(loaded.load(dir, &error), qPrintable(error));
+    QHash<QString, QJsonObject> books;
+    for (const QJsonValue &e : loaded.bookList())
+        books.insert(e["book"]["_id"].toString(), e["book"].toObject());
+    auto id = [&](const char *key) {
+        return VeSyncEdition::objectId(loaded.created(), QStringLiteral("book:") + key);
+    };
+    QCOMPARE(books.size(), 3);
+    QCOMPARE(books[id("a")].value("type").toInt(-1), 0);
+    QVERIFY(!books[id("a")].contains("books"));
+    QCOMPARE(books[id("all")].value("type").toInt(), 2);
+    QCOMPARE(books[id("all")].value("books").toArray(), (QJsonArray{id("a"), id("b")}));
 }
 
 void TestSyncServerFiles::generatedEdition()

@@ -92,6 +92,8 @@ int main(int argc, char **argv)
     options.editionDir = parser.value(edition);
     options.statePath = parser.value(state);
     options.logPath = parser.value(log);
+    // Only tests read bodies back; a long-running server would keep every upload.
+    options.keepBodies = false;
     if (colon < 0 || !portOk || port > 65535 || options.editionDir.isEmpty() ||
         options.statePath.isEmpty()) {
         std::fprintf(stderr, "velmora-sync-server: --listen host:port, --edition and --state "
@@ -99,8 +101,8 @@ int main(int argc, char **argv)
         return 2;
     }
     // A test server with demo passwords stays on this machine unless told otherwise.
-    const bool loopback = options.host == QLatin1String("localhost") ||
-                          QHostAddress(options.host).isLoopback();
+    const bool loopback =
+        options.host == QLatin1String("localhost") || QHostAddress(options.host).isLoopback();
     if (!loopback && !parser.isSet(anyHost)) {
         std::fprintf(stderr,
                      "velmora-sync-server: %s is not a loopback address; add "

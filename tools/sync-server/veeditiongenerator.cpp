@@ -100,7 +100,10 @@ bool VeEditionGenerator::write(const QString &folder, const Size &size, QString 
         {"name", "Synthetic edition"},
         {"created", "2024-01-01T00:00:00Z"},
         {"velmora", QJsonObject{{"kbase", "kbase0"}, {"book", "k0b0"}, {"bookapp", "root"}}},
-        {"authors", QJsonArray{QJsonObject{{"key", "generator"}, {"name", "Edition generator"}}}},
+        {"groups", QJsonArray{QJsonObject{{"grpid", 2}, {"name", "Learners"}}}},
+        {"authors",
+         QJsonArray{QJsonObject{
+             {"key", "generator"}, {"nick", "Edition generator"}, {"name", "Edition generator"}}}},
         {"kbases", kbases},
         {"books", books},
         {"apps", apps},

@@ -68,6 +68,16 @@ QJsonObject columnsOf(const QJsonObject &source, const QStringList &skip)
 
 } // namespace
 
+QJsonObject VeSyncEdition::dateValue(qint64 seconds)
+{
+    return QJsonObject{{QStringLiteral("sec"), seconds}};
+}
+
+QJsonObject VeSyncEdition::idValue(const QString &id)
+{
+    return QJsonObject{{QStringLiteral("$id"), id}};
+}
+
 bool VeSyncEdition::fail(QString *error, const QString &message)
 {
     if (error)
@@ -232,13 +242,17 @@ bool VeSyncEdition::load(const QString &folder, QString *error)
         m_accounts.append({a.value(QStringLiteral("email")).toString(),
                            a.value(QStringLiteral("password")).toString(),
                            a.value(QStringLiteral("username")).toString(),
-                           a.value(QStringLiteral("mems")).toInt()});
+                           a.value(QStringLiteral("mems")).toInt(),
+                           idOf(QStringLiteral("book"), a[QStringLiteral("current_book")])});
     }
 
     QJsonArray authors;
     for (const QJsonValue &v : e.value(QStringLiteral("authors")).toArray()) {
         QJsonObject a = columnsOf(v.toObject(), {QStringLiteral("key")});
         a.insert(QStringLiteral("_id"), idOf(QStringLiteral("author"), v[QStringLiteral("key")]));
+        // The book lists show an author by the nick.
+        if (a.value(QStringLiteral("nick")).toString().isEmpty())
+            a.insert(QStringLiteral("nick"), a.value(QStringLiteral("name")));
         a.insert(QStringLiteral("ts"), ts);
         m_authorById.insert(a.value(QStringLiteral("_id")).toString(), a);
         authors.append(a);
@@ -269,18 +283,32 @@ bool VeSyncEdition::load(const QString &folder, QString *error)
         m_hardranks.append(h);
     }
 
+    // Dictionary books come first, so that their entries are the references
+    // that the copies of a word in the course books point at; the book list
+    // keeps the edition's order.
     const QJsonArray books = e.value(QStringLiteral("books")).toArray();
-    for (int i = 0; i < books.size(); ++i) {
-        if (!loadBook(books[i].toObject(), i + 1, error))
-            return false;
+    QSet<QString> dictionaries;
+    for (const QJsonValue &k : qAsConst(m_kbases))
+        dictionaries.insert(k[QStringLiteral("dict_bkid")].toString());
+    for (const bool dictionaryPass : {true, false}) {
+        for (int i = 0; i < books.size(); ++i) {
+            const QJsonObject b = books[i].toObject();
+            const bool dictionary =
+                dictionaries.contains(idOf(QStringLiteral("book"), b[QStringLiteral("key")]));
+            if (dictionary == dictionaryPass && !loadBook(b, i + 1, error))
+                return false;
+        }
     }
+    for (const QJsonObject &element : qAsConst(m_bookElements))
+        m_bookList.append(element);
 
     for (const QJsonValue &v : e.value(QStringLiteral("estvocabbooks")).toArray()) {
         const QJsonObject s = v.toObject();
         QJsonObject row;
         const QString kbid = idOf(QStringLiteral("kbase"), s[QStringLiteral("kbase")]);
         row.insert(QStringLiteral("_id"), objectId(m_created, QStringLiteral("estvocab:") + kbid));
-        row.insert(QStringLiteral("kbid"), kbid);
+        // The client finds the row to overwrite by the kbase's object id.
+        row.insert(QStringLiteral("kbid"), idValue(kbid));
         const QJsonArray list = s.value(QStringLiteral("books")).toArray();
         for (int i = 0; i < 4; ++i)
             row.insert(QStringLiteral("book%1_id").arg(i + 1),
@@ -416,8 +444,20 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
             it.notes = notesHtml(QStringLiteral("A %1 %2.").arg(it.colour, it.shape), {});
             items << it;
         }
-    } else if (!readCsv(s.value(QStringLiteral("source")).toString(), &items)) {
-        return false;
+    } else {
+        // One source file, or a list of them read one after the other.
+        const QJsonValue source = s.value(QStringLiteral("source"));
+        QStringList files;
+        if (source.isArray()) {
+            for (const QJsonValue &f : source.toArray())
+                files << f.toString();
+        } else {
+            files << source.toString();
+        }
+        for (const QString &file : qAsConst(files)) {
+            if (!readCsv(file, &items))
+                return false;
+        }
     }
     // Krecords added after the book was first published come in the update archive.
     QList<Item> updates;
@@ -435,7 +475,7 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
             const QString krid = objectId(
                 m_created, QStringLiteral("%1:%2:%3:%4").arg(seed, bookId).arg(i).arg(it.question));
             // The same word in several books of a kbase is one piece of knowledge with
-            // one memory row: every later copy points at the first one.
+            // one memory row: every copy points at the reference (see m_refIds).
             QString refId = krid;
             if (kind == QLatin1String("vocabulary")) {
                 const QString key = kbid + QLatin1Char('\n') + it.question;
@@ -500,12 +540,23 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
     book.insert(QStringLiteral("qtype"), qtype);
     book.insert(QStringLiteral("item_count"), all.size());
     book.insert(QStringLiteral("count"), all.size());
-    if (!book.contains(QStringLiteral("ts")))
-        book.insert(QStringLiteral("ts"), qint64(m_created));
+    // The book's version time in the server's date form.
+    book.insert(QStringLiteral("ts"),
+                dateValue(s.contains(QStringLiteral("ts"))
+                              ? s.value(QStringLiteral("ts")).toVariant().toLongLong()
+                              : qint64(m_created)));
     if (!book.contains(QStringLiteral("ord")))
         book.insert(QStringLiteral("ord"), order);
+    // A plain book unless the edition says otherwise; a collection names its
+    // type and members.
     if (!book.contains(QStringLiteral("type")))
-        book.insert(QStringLiteral("type"), 1);
+        book.insert(QStringLiteral("type"), 0);
+    if (s.contains(QStringLiteral("books"))) {
+        QJsonArray members;
+        for (const QJsonValue &member : s.value(QStringLiteral("books")).toArray())
+            members.append(idOf(QStringLiteral("book"), member));
+        book.insert(QStringLiteral("books"), members);
+    }
     if (!book.contains(QStringLiteral("apps")))
         book.insert(QStringLiteral("apps"), 1);
     book.insert(QStringLiteral("extra"), 0);
@@ -517,7 +568,7 @@ bool VeSyncEdition::loadBook(const QJsonObject &s, int order, QString *error)
     element.insert(QStringLiteral("kbase"), m_kbaseById.value(kbid));
     if (m_authorById.contains(authorId))
         element.insert(QStringLiteral("author"), m_authorById.value(authorId));
-    m_bookList.append(element);
+    m_bookElements.insert(order, element);
     return true;
 }
 

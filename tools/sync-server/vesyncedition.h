@@ -24,6 +24,8 @@ struct VeSyncAccount
     QString username;
     // Memory rows the server gives the account when it creates it.
     int mems = 0;
+    // The object id of the book the account starts with; empty for none.
+    QString currentBook;
 };
 
 // An edition read from its readable source folder (edition.json and the CSV
@@ -77,6 +79,8 @@ private:
     bool fail(QString *error, const QString &message);
     QString idOf(const QString &kind, const QJsonValue &value) const;
     bool loadBook(const QJsonObject &source, int order, QString *error);
+    static QJsonObject dateValue(qint64 seconds);
+    static QJsonObject idValue(const QString &id);
     void addArchive(const QString &base, const QList<QPair<QString, QByteArray>> &entries);
     void buildArchives();
 
@@ -98,10 +102,13 @@ private:
     QMap<QString, QJsonObject> m_authorById;
     QString m_englishKbase;
     QMap<QString, QJsonArray> m_krecords;
+    QMap<int, QJsonObject> m_bookElements; // by position in the edition
     QMap<QString, QList<QPair<QString, QByteArray>>> m_attachments;
     QMap<QString, QJsonArray> m_updates;
     QMap<QString, QList<QPair<QString, QByteArray>>> m_updateAttachments;
-    QHash<QString, QString> m_refIds; // kbase + question -> first krecord id
+    // kbase + question -> the reference krecord: the dictionary's entry, or
+    // the first copy in book order of a word the dictionary lacks.
+    QHash<QString, QString> m_refIds;
     QMap<QString, VeSyncFile> m_files;
     QMap<QString, QPair<QString, QString>> m_voices;
 };

@@ -15,9 +15,14 @@ struct VeSyncRequest
     QByteArray target;
     bool initMode = false;
     QList<QPair<QByteArray, QByteArray>> headers;
-    // Decoded form fields of a POST body and the query items, in order.
+    // The query items, then the decoded form fields of a POST body, in order.
+    // The log keeps body fields and the raw body only while bodies are kept
+    // (VeSyncServer::setKeepBodies), and at most a cap of each.
     QList<QPair<QString, QString>> fields;
     QByteArray body;
+    // The length of the body as it arrived, and whether the log cut it or its fields.
+    qint64 bodySize = 0;
+    bool truncated = false;
     // The status the server answered with (0 for a dropped connection).
     int status = 0;
 

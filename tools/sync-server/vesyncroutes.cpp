@@ -141,7 +141,7 @@ QJsonObject VeSyncRoutes::newUserRecord(const QString &uid, const QString &email
     return QJsonObject{{"_id", QJsonObject{{"$id", uid}}},
                        {"username", username},
                        {"email", email.trimmed()},
-                       {"grpid", 4},
+                       {"grpid", kUserGroup},
                        {"vip", 0},
                        {"role", QJsonArray{"member"}},
                        {"exts", QJsonObject{{"uid", uid}, {"auto_renew", false}}},
@@ -173,6 +173,8 @@ bool VeSyncRoutes::ensureAccounts(QString *error)
             return false;
         if (a.mems > 0)
             m_userData.seedMems(uid, a.mems);
+        if (!a.currentBook.isEmpty())
+            m_userData.seedCurrentBook(uid, a.currentBook);
     }
     return true;
 }
@@ -207,6 +209,7 @@ VeSyncReply VeSyncRoutes::login(const VeSyncRequest &r)
     const QString email = r.field(QStringLiteral("LoginForm[email]"));
     const QString password = r.field(QStringLiteral("LoginForm[password]"));
     const QString code = r.field(QStringLiteral("LoginForm[verifycode]"));
+    m_state.purgeExpired(VeClock::currentSecsSinceEpoch());
     const int failures = m_state.failedLogins(email);
     const bool needCode = m_checkCodeRequired || failures >= kFailuresBeforeCheckCode;
     if (needCode && !checkCodeMatches(r, code)) {
@@ -230,6 +233,7 @@ VeSyncReply VeSyncRoutes::login(const VeSyncRequest &r)
     const QString old = r.cookie(QLatin1String(kCookie));
     if (!old.isEmpty())
         m_state.dropSession(old);
+    m_state.dropSessionsOf(uid);
     const QString token =
         m_state.createSession(uid, VeClock::currentSecsSinceEpoch() + kSessionSeconds);
     VeSyncReply reply = json(QJsonObject{{"rtv", true}});
@@ -282,7 +286,9 @@ VeSyncReply VeSyncRoutes::captchaRefresh(const VeSyncRequest &r)
     QString code;
     for (int i = 0; i < 4; ++i)
         code += QChar(QLatin1Char('0' + char(QRandomGenerator::system()->bounded(10))));
-    m_state.setCaptcha(token, code);
+    const qint64 now = VeClock::currentSecsSinceEpoch();
+    m_state.setCaptcha(token, code, now);
+    m_state.purgeExpired(now);
     m_lastCheckCode = code;
     const VeSyncReply body = json(QJsonObject{
         {"url", QStringLiteral("sync/captcha/image/%1.png").arg(VeSyncState::randomToken(6))}});
@@ -449,24 +455,34 @@ VeSyncReply VeSyncRoutes::file(const VeSyncRequest &r)
     } else {
         return VeSyncReply::notFound();
     }
-    // Resumed downloads ask for the rest of a file. The HTTP layer cuts the
-    // body to any byte range it can read, so every such request is answered
-    // either as a part (206) or refused (416): never as a cut body labelled whole.
+    // Resumed downloads ask for the rest of a file: every such request is
+    // answered with the part that exists (206, the end clamped to the last
+    // byte) or refused (416), never with a cut body labelled whole.
     const QByteArray range = r.header("Range").trimmed();
     if (range.startsWith("bytes=")) {
         static const QRegularExpression form(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
         const QRegularExpressionMatch m = form.match(QString::fromLatin1(range));
         const qint64 size = reply.body.size();
-        bool served = false;
+        qint64 from = 0, to = size - 1;
+        bool ok = false;
         if (m.hasMatch() && !m.captured(1).isEmpty()) {
-            const qint64 from = m.captured(1).toLongLong();
-            const qint64 to = m.captured(2).isEmpty() ? size - 1 : m.captured(2).toLongLong();
-            served = from < size && to >= from;
+            bool endOk = true;
+            from = m.captured(1).toLongLong(&ok);
+            if (!m.captured(2).isEmpty())
+                to = m.captured(2).toLongLong(&endOk);
+            // An end past the file (or too long to read) means its last byte.
+            if (!endOk || to > size - 1)
+                to = size - 1;
+            ok = ok && from < size && to >= from;
         } else if (m.hasMatch() && !m.captured(2).isEmpty()) {
             // The last N bytes.
-            served = size > 0 && m.captured(2).toLongLong() > 0;
+            qint64 n = m.captured(2).toLongLong(&ok);
+            if (!ok)
+                n = size;
+            ok = size > 0 && n > 0;
+            from = qMax<qint64>(0, size - n);
         }
-        if (!served) {
+        if (!ok) {
             VeSyncReply refused;
             refused.status = 416;
             refused.contentType = "text/plain";
@@ -474,9 +490,11 @@ VeSyncReply VeSyncRoutes::file(const VeSyncRequest &r)
                 {"Content-Range", QByteArray("bytes */") + QByteArray::number(size)});
             return refused;
         }
-        // The HTTP layer writes Content-Range itself; the route only says that
-        // the range is served.
         reply.status = 206;
+        reply.headers.append({"Content-Range", QByteArray("bytes ") + QByteArray::number(from) +
+                                                   '-' + QByteArray::number(to) + '/' +
+                                                   QByteArray::number(size)});
+        reply.body = reply.body.mid(int(from), int(to - from + 1));
     }
     return reply;
 }

@@ -30,6 +30,8 @@ public:
     // Failed logins after which a check code is asked for.
     static const int kFailuresBeforeCheckCode = 3;
     static const qint64 kSessionSeconds = 7 * 24 * 3600;
+    // The group of demo accounts and sign-ups: one whose "Sync" entry syncs.
+    static const int kUserGroup = 2;
 
 private:
     VeSyncReply login(const VeSyncRequest &r);

@@ -1,6 +1,7 @@
 #include "vesyncserver.h"
 
 #include "veclock.h"
+#include "vehttpserver.h"
 #include "vesyncedition.h"
 #include "vesyncroutes.h"
 #include "vesyncstate.h"
@@ -29,6 +30,10 @@ struct Fault
     QString user;
     QString password;
     bool wrongMd5 = false;
+    bool override = false;
+    int overrideStatus = 0;
+    QByteArray overrideType;
+    QByteArray overrideBody;
 };
 
 QList<QPair<QString, QString>> parseForm(const QByteArray &text)
@@ -55,13 +60,14 @@ struct VeSyncServer::Private
     VeSyncEdition edition;
     VeSyncState state;
     std::unique_ptr<VeSyncRoutes> routes;
-    std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<VeHttpServer> http;
     std::thread thread;
     quint16 port = 0;
 
     mutable std::mutex stateMutex; // one request at a time touches the state
     mutable std::mutex logMutex;
     QList<VeSyncRequest> log;
+    bool keepBodies = true;
     QFile logFile;
 
     mutable std::mutex faultMutex;
@@ -88,16 +94,51 @@ struct VeSyncServer::Private
                 f.password = p.password;
             }
             f.wrongMd5 |= p.wrongMd5;
+            if (p.override) {
+                f.override = true;
+                f.overrideStatus = p.overrideStatus;
+                f.overrideType = p.overrideType;
+                f.overrideBody = p.overrideBody;
+            }
         }
         return f;
     }
 
     Fault &fault(const QString &path) { return faults[path]; }
 
-    void record(const VeSyncRequest &request)
+    // The log's copy of a request: without the body and its fields unless
+    // bodies are kept, and never more than a cap of either.
+    static VeSyncRequest logged(const VeSyncRequest &request, int queryFields, bool keepBodies)
+    {
+        VeSyncRequest entry = request;
+        entry.fields = request.fields.mid(0, queryFields);
+        entry.body.clear();
+        if (!keepBodies) {
+            entry.truncated = !request.body.isEmpty();
+            return entry;
+        }
+        entry.body = request.body.left(kLoggedBodyCap);
+        entry.truncated = entry.body.size() < request.body.size();
+        qint64 budget = kLoggedBodyCap;
+        for (int i = queryFields; i < request.fields.size(); ++i) {
+            const auto &f = request.fields[i];
+            const qint64 size = f.first.size() + f.second.size();
+            if (size > budget) {
+                entry.truncated = true;
+                break;
+            }
+            budget -= size;
+            entry.fields.append(f);
+        }
+        return entry;
+    }
+
+    void record(const VeSyncRequest &request, int queryFields)
     {
         std::lock_guard<std::mutex> lock(logMutex);
-        log.append(request);
+        log.append(logged(request, queryFields, keepBodies));
+        while (log.size() > kLogEntryCap)
+            log.removeFirst();
         if (logFile.isOpen()) {
             // Form fields are left out of the file: they hold passwords.
             logFile.write(QStringLiteral("%1 %2 %3 %4\n")
@@ -109,15 +150,17 @@ struct VeSyncServer::Private
         }
     }
 
-    void serve(const httplib::Request &req, httplib::Response &res);
+    void serve(const httplib::Request &req, const std::string &body, httplib::Response &res);
 };
 
-void VeSyncServer::Private::serve(const httplib::Request &req, httplib::Response &res)
+void VeSyncServer::Private::serve(const httplib::Request &req, const std::string &body,
+                                  httplib::Response &res)
 {
     VeSyncRequest request;
     request.method = QByteArray::fromStdString(req.method);
     request.target = QByteArray::fromStdString(req.target);
-    request.body = QByteArray::fromStdString(req.body);
+    request.body = QByteArray::fromStdString(body);
+    request.bodySize = request.body.size();
     for (const auto &h : req.headers)
         request.headers.append(
             {QByteArray::fromStdString(h.first), QByteArray::fromStdString(h.second)});
@@ -135,13 +178,20 @@ void VeSyncServer::Private::serve(const httplib::Request &req, httplib::Response
     const int query = request.target.indexOf('?');
     if (query >= 0)
         request.fields = parseForm(request.target.mid(query + 1));
+    const int queryFields = request.fields.size();
     if (request.method == "POST")
         request.fields += parseForm(request.body);
 
     const Fault f = faultFor(path);
     VeSyncReply reply;
     bool answered = false;
-    if (!f.user.isEmpty()) {
+    if (f.override) {
+        reply.status = f.overrideStatus;
+        reply.contentType = f.overrideType;
+        reply.body = f.overrideBody;
+        answered = true;
+    }
+    if (!answered && !f.user.isEmpty()) {
         const QByteArray expected =
             "Basic " + (f.user + QLatin1Char(':') + f.password).toUtf8().toBase64();
         if (request.header("Authorization") != expected) {
@@ -179,7 +229,7 @@ void VeSyncServer::Private::serve(const httplib::Request &req, httplib::Response
     }
 
     request.status = (f.drop && !answered) ? 0 : reply.status;
-    record(request);
+    record(request, queryFields);
 
     res.status = reply.status;
     for (const auto &h : reply.headers)
@@ -268,16 +318,49 @@ bool VeSyncServer::start(QString *error)
             return fail(QStringLiteral("cannot write %1").arg(d->options.logPath));
     }
 
+    d->keepBodies = d->options.keepBodies;
+
     d->stopping = false;
-    d->http.reset(new httplib::Server);
+    VeHttpServer::Limits limits;
+    limits.keepAlive = std::chrono::seconds(qMax(0, d->options.keepAliveSeconds));
+    limits.requestDeadline = std::chrono::milliseconds(qMax(1, d->options.requestDeadlineMs));
+    d->http.reset(new VeHttpServer(limits));
     d->http->set_keep_alive_timeout(d->options.keepAliveSeconds);
-    d->http->set_read_timeout(5, 0);
-    d->http->set_payload_max_length(64 * 1024 * 1024);
-    auto handler = [this](const httplib::Request &req, httplib::Response &res) {
-        d->serve(req, res);
-    };
-    d->http->Get(".*", handler);
-    d->http->Post(".*", handler);
+    const size_t maxBody = 64 * 1024 * 1024;
+    d->http->set_payload_max_length(maxBody);
+    // Byte ranges are cut by the routes, which know the file and clamp the
+    // range to it; the HTTP layer would label a range past the end as served.
+    d->http->setupRequest = [](httplib::Request &req) { req.ranges.clear(); };
+    d->http->Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
+        d->serve(req, std::string(), res);
+    });
+    // Bodies are read as they come, not through the library's form parser,
+    // which refuses form bodies of more than a few kilobytes.
+    d->http->Post(".*", [this, maxBody](const httplib::Request &req, httplib::Response &res,
+                                        const httplib::ContentReader &reader) {
+        std::string body;
+        bool tooLarge = false;
+        bool read;
+        if (req.is_multipart_form_data()) {
+            read = reader([](const httplib::MultipartFormData &) { return true; },
+                          [](const char *, size_t) { return true; });
+        } else {
+            read = reader([&body, &tooLarge, maxBody](const char *data, size_t length) {
+                if (body.size() + length > maxBody) {
+                    tooLarge = true;
+                    return false;
+                }
+                body.append(data, length);
+                return true;
+            });
+        }
+        if (!read) {
+            res.status = tooLarge ? 413 : 400;
+            res.set_header("Connection", "close");
+            return;
+        }
+        d->serve(req, body, res);
+    });
     const std::string host = d->options.host.toStdString();
     if (d->options.port == 0) {
         const int port = d->http->bind_to_any_port(host);
@@ -359,6 +442,12 @@ void VeSyncServer::clearRequests()
     d->log.clear();
 }
 
+void VeSyncServer::setKeepBodies(bool keep)
+{
+    std::lock_guard<std::mutex> lock(d->logMutex);
+    d->keepBodies = keep;
+}
+
 void VeSyncServer::setStatusFault(const QString &path, int status)
 {
     std::lock_guard<std::mutex> lock(d->faultMutex);
@@ -405,6 +494,17 @@ void VeSyncServer::setWrongMd5(const QString &path)
 {
     std::lock_guard<std::mutex> lock(d->faultMutex);
     d->fault(path).wrongMd5 = true;
+}
+
+void VeSyncServer::setReplyOverride(const QString &path, int status, const QByteArray &contentType,
+                                    const QByteArray &body)
+{
+    std::lock_guard<std::mutex> lock(d->faultMutex);
+    Fault &f = d->fault(path);
+    f.override = true;
+    f.overrideStatus = status;
+    f.overrideType = contentType;
+    f.overrideBody = body;
 }
 
 void VeSyncServer::clearFault(const QString &path)
@@ -463,4 +563,16 @@ QList<QJsonObject> VeSyncServer::rows(const QString &kind, const QString &uid) c
 {
     std::lock_guard<std::mutex> lock(d->stateMutex);
     return d->state.rows(kind, uid);
+}
+
+int VeSyncServer::sessionCount() const
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    return d->state.sessionCount();
+}
+
+int VeSyncServer::checkCodeCount() const
+{
+    std::lock_guard<std::mutex> lock(d->stateMutex);
+    return d->state.captchaCount();
 }

@@ -25,7 +25,16 @@ public:
         QString statePath; // empty: a state that lives in memory only
         QString logPath;   // empty: no log file
         int keepAliveSeconds = 1;
+        // A request must arrive whole (headers and body) within this time.
+        int requestDeadlineMs = 10000;
+        // Keep raw bodies and the fields decoded from them in the request log.
+        bool keepBodies = true;
     };
+
+    // What one entry of the request log keeps of a body, and of its fields.
+    static const int kLoggedBodyCap = 1 << 20;
+    // Entries the log keeps; older ones are dropped first.
+    static const int kLogEntryCap = 10000;
 
     // The sample edition, its state in memory, a free port of 127.0.0.1.
     VeSyncServer();
@@ -50,6 +59,9 @@ public:
     QList<VeSyncRequest> requests() const;
     QList<VeSyncRequest> requests(const QString &path) const;
     void clearRequests();
+    // Whether later requests keep their bodies and body fields in the log
+    // (off in the command-line server: bodies are large and hold passwords).
+    void setKeepBodies(bool keep);
 
     // Faults, each for one path (an empty path means every path).
     void setStatusFault(const QString &path, int status);
@@ -64,6 +76,10 @@ public:
     void setBasicAuth(const QString &path, const QString &user, const QString &password);
     // An MD5 file answered one character too long.
     void setWrongMd5(const QString &path);
+    // Answers the path with this status, content type and body in place of
+    // the route's reply.
+    void setReplyOverride(const QString &path, int status, const QByteArray &contentType,
+                          const QByteArray &body);
     void clearFault(const QString &path);
     void clearFaults();
     // Every session ends now: user endpoints answer {"error":-1} until a new login.
@@ -78,6 +94,9 @@ public:
                     QString *error = nullptr);
     QString userIdByEmail(const QString &email) const;
     QList<QJsonObject> rows(const QString &kind, const QString &uid) const;
+    // Sessions and check codes the state holds, expired ones included until purged.
+    int sessionCount() const;
+    int checkCodeCount() const;
 
 private:
     struct Private;

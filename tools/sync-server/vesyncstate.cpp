@@ -116,7 +116,14 @@ bool VeSyncState::open(const QString &path, QString *error)
              "pwhash TEXT, record TEXT, failures INTEGER DEFAULT 0)") &&
         exec("CREATE TABLE IF NOT EXISTS sessions (token TEXT PRIMARY KEY, uid TEXT, "
              "expires INTEGER)") &&
-        exec("CREATE TABLE IF NOT EXISTS captchas (token TEXT PRIMARY KEY, code TEXT)") &&
+        exec("CREATE INDEX IF NOT EXISTS sessions_uid ON sessions (uid)") &&
+        exec("CREATE INDEX IF NOT EXISTS sessions_expires ON sessions (expires)") &&
+        exec("CREATE TABLE IF NOT EXISTS captchas (token TEXT PRIMARY KEY, code TEXT, "
+             "created INTEGER DEFAULT 0)") &&
+        // State files written before check codes carried their time.
+        (hasColumn("captchas", "created") ||
+         exec("ALTER TABLE captchas ADD COLUMN created INTEGER DEFAULT 0")) &&
+        exec("CREATE INDEX IF NOT EXISTS captchas_created ON captchas (created)") &&
         exec("CREATE TABLE IF NOT EXISTS rows (kind TEXT, uid TEXT, key TEXT, data TEXT, "
              "rev INTEGER, PRIMARY KEY (kind, uid, key))") &&
         exec("CREATE INDEX IF NOT EXISTS rows_rev ON rows (kind, uid, rev)");
@@ -138,6 +145,13 @@ void VeSyncState::close()
 bool VeSyncState::exec(const char *sql)
 {
     return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool VeSyncState::hasColumn(const char *table, const char *column)
+{
+    Statement s(m_db, "SELECT 1 FROM pragma_table_info(?) WHERE name=?");
+    s.bind(QString::fromLatin1(table)).bind(QString::fromLatin1(column));
+    return s.step();
 }
 
 bool VeSyncState::begin()
@@ -258,15 +272,47 @@ void VeSyncState::dropSession(const QString &token)
     s.bind(token).run();
 }
 
+void VeSyncState::dropSessionsOf(const QString &uid)
+{
+    Statement s(m_db, "DELETE FROM sessions WHERE uid=?");
+    s.bind(uid).run();
+}
+
 void VeSyncState::expireAllSessions()
 {
     exec("UPDATE sessions SET expires=0");
 }
 
-void VeSyncState::setCaptcha(const QString &token, const QString &code)
+int VeSyncState::sessionCount()
 {
-    Statement s(m_db, "INSERT OR REPLACE INTO captchas (token, code) VALUES (?, ?)");
-    s.bind(token).bind(code).run();
+    Statement s(m_db, "SELECT COUNT(*) FROM sessions");
+    return s.step() ? int(s.integer(0)) : 0;
+}
+
+void VeSyncState::setCaptcha(const QString &token, const QString &code, qint64 now)
+{
+    Statement s(m_db, "INSERT OR REPLACE INTO captchas (token, code, created) VALUES (?, ?, ?)");
+    s.bind(token).bind(code).bind(now).run();
+}
+
+int VeSyncState::captchaCount()
+{
+    Statement s(m_db, "SELECT COUNT(*) FROM captchas");
+    return s.step() ? int(s.integer(0)) : 0;
+}
+
+void VeSyncState::purgeExpired(qint64 now)
+{
+    Statement sessions(m_db, "DELETE FROM sessions WHERE expires<=?");
+    sessions.bind(now).run();
+    Statement old(m_db, "DELETE FROM captchas WHERE created<=?");
+    old.bind(now - kCaptchaSeconds).run();
+    const int surplus = captchaCount() - kCaptchaCap;
+    if (surplus > 0) {
+        Statement oldest(m_db, "DELETE FROM captchas WHERE rowid IN "
+                               "(SELECT rowid FROM captchas ORDER BY created, rowid LIMIT ?)");
+        oldest.bind(qint64(surplus)).run();
+    }
 }
 
 QString VeSyncState::captcha(const QString &token)

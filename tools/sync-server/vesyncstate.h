@@ -49,12 +49,23 @@ public:
     // The user of a live session; empty when unknown or expired.
     QString sessionUser(const QString &token, qint64 now);
     void dropSession(const QString &token);
+    // Ends every session of the user.
+    void dropSessionsOf(const QString &uid);
     void expireAllSessions();
+    int sessionCount();
 
-    // Check codes, kept by the token of the cookie that fetched them.
-    void setCaptcha(const QString &token, const QString &code);
+    // Check codes, kept by the token of the cookie that fetched them, with the
+    // time they were handed out.
+    void setCaptcha(const QString &token, const QString &code, qint64 now);
     QString captcha(const QString &token);
     void dropCaptcha(const QString &token);
+    int captchaCount();
+
+    // Drops sessions that have expired and check codes older than their
+    // lifetime, and the oldest check codes beyond the cap.
+    void purgeExpired(qint64 now);
+    static const qint64 kCaptchaSeconds = 10 * 60;
+    static const int kCaptchaCap = 1000;
 
     // Per-user rows of one kind (mems, a statistics table, favbooks, ...), keyed
     // by a text the caller makes from the row's identity.
@@ -73,6 +84,7 @@ public:
 
 private:
     bool exec(const char *sql);
+    bool hasColumn(const char *table, const char *column);
     QString m_path;
     sqlite3 *m_db = nullptr;
 };

@@ -246,6 +246,16 @@ QJsonObject VeSyncUserData::extendInfo(const QString &uid, const VeSyncRequest &
     return reply;
 }
 
+void VeSyncUserData::seedCurrentBook(const QString &uid, const QString &bookId)
+{
+    const QString veid = m_edition.velmoraRow().value("_id").toString();
+    m_state.putRow(
+        "currentbook", uid, veid,
+        QJsonObject{
+            {"uid", uid}, {"veid", veid}, {"bkid", bookId}, {"ts", qint64(m_edition.created())}},
+        m_state.nextRevision());
+}
+
 // Memory rows and all-time statistics for a generated account, spread over the
 // levels so that every rank has members.
 void VeSyncUserData::seedMems(const QString &uid, int count)

@@ -22,6 +22,8 @@ public:
     QJsonObject extendInfo(const QString &uid, const VeSyncRequest &request);
     // Memory rows and all-time statistics for a generated account.
     void seedMems(const QString &uid, int count);
+    // The book an account starts with, as if its client had chosen it.
+    void seedCurrentBook(const QString &uid, const QString &bookId);
 
     // A JSON number or a number written as text (uploads carry both).
     static qint64 number(const QJsonValue &value);
