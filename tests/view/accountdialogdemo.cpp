@@ -7,6 +7,7 @@
 // ROOT is the "skin" folder beside the programs; DIR the "lang" folder whose
 // English translations are installed.
 
+#include "../support/vedemohelpers.h"
 #include "userpassworddialog.h"
 #include "uxmainwindow.h"
 #include "uxskin.h"
@@ -42,39 +43,26 @@ public:
     ~DemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
 };
 
-QString argument(const QStringList &args, const QString &name)
-{
-    const int at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     VeApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    VePref pref;
-    app.setPref(&pref);
-    pref.setValue(QStringLiteral("disable_css_cache"), true);
+    VeDemoPrefs prefs(app);
 
     const QStringList args = app.arguments();
-    const QString root = argument(args, QStringLiteral("--skins"));
-    QString folder = argument(args, QStringLiteral("--skin"));
+    const QString root = veDemoArgument(args, QStringLiteral("--skins"));
+    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
     if (folder.isEmpty())
         folder = QStringLiteral("default");
-    const QString lang = argument(args, QStringLiteral("--lang"));
+    const QString lang = veDemoArgument(args, QStringLiteral("--lang"));
     if (!lang.isEmpty())
         app.installTranslators(lang, QStringLiteral("en"));
 
     UxSkinItemModel *model = UxSkinItemModel::instance();
     model->setSkinRootDir(root);
     DemoMainWindow window;
-    UxSkin *skin = model->skin(root + QLatin1Char('/') + folder);
-    if (skin != model->currentSkin() && !model->setCurrentSkin(skin))
-        qWarning("accountdialogdemo: skin %s not found under %s", qPrintable(folder),
-                 qPrintable(root));
+    veDemoUseSkin(root, folder, "accountdialogdemo");
     window.widgetFrame()->resize(600, 480);
     window.show(true);
 
@@ -88,7 +76,7 @@ int main(int argc, char **argv)
         }
     });
     // The dialog alone, as a picture (also without a window manager).
-    const QString grab = argument(args, QStringLiteral("--grab"));
+    const QString grab = veDemoArgument(args, QStringLiteral("--grab"));
     if (!grab.isEmpty()) {
         QTimer::singleShot(1500, [&] {
             QWidget *shown = prompt.isVisible() ? static_cast<QWidget *>(&prompt)
