@@ -385,6 +385,14 @@ void TestVeSessionController::offline()
     QCOMPARE(pref->userId(), m_demoId);
     if (silent)
         QVERIFY(!SyncFixture::LogCapture::all().contains(QLatin1String("Login Failed")));
+    if (state == 3) {
+        // Offline there is nobody to tell: logging out is local.
+        QSignalSpy loggedOut(c, &VeSessionController::logoutSucceed);
+        c->logout();
+        QCOMPARE(c->loginState(), 0);
+        QCOMPARE(c->currentAction(), 0);
+        QCOMPARE(loggedOut.count(), 0);
+    }
     pref->setUserPassword(demo().password);
 }
 
