@@ -93,7 +93,8 @@ void VeSessionController::start(bool force)
     if (!email.isEmpty() && !password.isEmpty() &&
         (force || (pref->autoLogin() && !pref->value(QStringLiteral("logout")).toBool()))) {
         m_silentLogin = true;
-        login(email, password, QString());
+        if (!login(email, password, QString()))
+            m_silentLogin = false;
         started = true;
     }
     if (pref->value(QStringLiteral("logout")).toInt() != 0 || !started)

@@ -88,6 +88,7 @@ private slots:
     void signUpOnTheServer();
     void checkCode();
     void checkCodeFromAnotherOrigin();
+    void authenticationThroughThePrompt();
     void downloadsRunInTurn();
     void downloadFailures_data();
     void downloadFailures();
@@ -605,6 +606,34 @@ void TestVeSessionController::checkCodeFromAnotherOrigin()
     QVERIFY(failed.wait(10000));
     QVERIFY(m_server->requests().isEmpty());
     QCOMPARE(m_scripted.requests().size(), 1);
+}
+
+void TestVeSessionController::authenticationThroughThePrompt()
+{
+    const QString path = QStringLiteral("sync/captcha/refresh/1");
+    m_server->setBasicAuth(path, QStringLiteral("ann"), QStringLiteral("gate"));
+    QStringList asked;
+    c->setCredentialsPrompt([&asked](const QString &host, const QString &realm, QString &user,
+                                     QString &password) {
+        asked << host + QLatin1Char('|') + realm;
+        user = QStringLiteral("ann");
+        password = QStringLiteral("gate");
+        return true;
+    });
+    QSignalSpy failed(c, &VeSessionController::getCheckCodeFailed);
+    QSignalSpy picture(c, &VeSessionController::getCheckCodeSucceed);
+    QVERIFY(c->getCheckCode());
+    QVERIFY(picture.wait(10000));
+    QCOMPARE(asked, QStringList{QStringLiteral("127.0.0.1:%1|velmora").arg(m_server->port())});
+
+    // Declined: the exchange fails.
+    m_server->setBasicAuth(path, QStringLiteral("bob"), QStringLiteral("other"));
+    c->setCredentialsPrompt([](const QString &, const QString &, QString &, QString &) {
+        return false;
+    });
+    QVERIFY(c->getCheckCode());
+    QVERIFY(failed.wait(10000));
+    c->setCredentialsPrompt(nullptr);
 }
 
 void TestVeSessionController::downloadsRunInTurn()
