@@ -1,11 +1,14 @@
 #include "apppref.h"
 #include "mainwindow.h"
+#include "networkaccessmanager.h"
 #include "qtsingleapplication.h"
+#include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
 #include "vedatabase.h"
 #include "velog.h"
 #include "vememsave.h"
 #include "vepref.h"
+#include "vesessioncontroller.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -32,12 +35,17 @@ int main(int argc, char **argv)
         MainWindow window;
         app.setActivationWindow(window.widgetFrame());
         window.show(true);
+        VeSessionController *session = VeSessionController::instance();
+        session->setCredentialsPrompt(&UserPasswordDialog::prompt);
+        session->start(false);
         rc = app.exec();
+        session->stop();
         QFontDatabase::removeAllApplicationFonts();
         VePref::removeDir(pref->appTempDir());
         // Nothing of a study page is lost: the save thread ends before the
         // database goes.
         VeMemSave::instance()->shutdown();
+        NetworkAccessManager::release();
         VeDatabase::release();
         app.setMainWindow(nullptr);
     }

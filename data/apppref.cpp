@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QUrl>
 
 #include <atomic>
 #include <memory>
@@ -566,20 +567,23 @@ void AppPref::writeSecret(const QString &settingKey, const QString &password)
     restrictStoreFile();
 }
 
-QString AppPref::httpsPassword()
+QString AppPref::httpsPassword(const QString &origin)
 {
-    return readSecret(serverDomain() + QStringLiteral(":auth_password"));
+    if (origin.isEmpty())
+        return QString();
+    return readSecret(authSettingKey(origin, "auth_password"));
 }
 
 QString AppPref::userPassword()
 {
-    const QString user = userId();
-    return readSecret(QStringLiteral("password_%1").arg(user));
+    return userPassword(userId());
 }
 
-void AppPref::setHttpsPassword(const QString &password)
+void AppPref::setHttpsPassword(const QString &origin, const QString &password)
 {
-    writeSecret(serverDomain() + QStringLiteral(":auth_password"), password);
+    if (origin.isEmpty())
+        return;
+    writeSecret(authSettingKey(origin, "auth_password"), password);
 }
 
 void AppPref::setUserPassword(const QString &password)
@@ -600,4 +604,19 @@ bool AppPref::isSafeName(const QString &name)
 {
     static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9._-]+$"));
     return form.match(name).hasMatch() && !name.contains(QLatin1String(".."));
+}
+
+QString AppPref::userPassword(const QString &uid)
+{
+    if (uid.isEmpty())
+        return QString();
+    return readSecret(QStringLiteral("password_%1").arg(uid));
+}
+
+QString AppPref::authSettingKey(const QString &origin, const char *suffix)
+{
+    // The settings store splits keys at "/", so the origin is kept encoded as
+    // one name.
+    return QString::fromLatin1(QUrl::toPercentEncoding(origin)) + QLatin1Char(':') +
+           QLatin1String(suffix);
 }

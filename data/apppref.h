@@ -77,10 +77,16 @@ public:
 
     // Stored passwords: the desktop secret store when one answers, else the
     // enciphered setting in an owner-only settings file.
-    QString httpsPassword();
+    // The HTTP-authentication password is kept per origin ("http://host:port"),
+    // so it only ever goes back to the server that asked for it.
+    QString httpsPassword(const QString &origin);
+    void setHttpsPassword(const QString &origin, const QString &password);
     QString userPassword();
-    void setHttpsPassword(const QString &password);
+    // The stored password of a given user (empty when none is stored).
+    QString userPassword(const QString &uid);
     void setUserPassword(const QString &password);
+    // The setting name under which something of an origin is kept.
+    static QString authSettingKey(const QString &origin, const char *suffix);
 
     // Whether the desktop secret store is tried at all (tests turn it off).
     static void setSecretStoreEnabled(bool enabled);

@@ -38,6 +38,7 @@ public:
     int clientId() const { return m_clientId; }
     void setClientId(int id) { m_clientId = id; }
     QString appVersion() const { return m_appVersion; }
+    void setAppVersion(const QString &version) { m_appVersion = version; }
     QString updateUrl() const { return m_serviceUrl; }
     QString serviceProductKey() const { return m_serviceProductKey; }
     QString product_key() const;

@@ -128,9 +128,14 @@ private slots:
                  AppPref::encodePassword(QStringLiteral("letmein"), AppPref::defaultPasswordKey()));
         QCOMPARE(pref->userPassword(), QStringLiteral("letmein"));
 
-        pref->setHttpsPassword(QStringLiteral("basic-auth"));
-        QVERIFY(pref->hasKey(pref->serverDomain() + QStringLiteral(":auth_password")));
-        QCOMPARE(pref->httpsPassword(), QStringLiteral("basic-auth"));
+        const QString origin = QStringLiteral("http://127.0.0.1:8619");
+        pref->setHttpsPassword(origin, QStringLiteral("basic-auth"));
+        QVERIFY(pref->hasKey(AppPref::authSettingKey(origin, "auth_password")));
+        QVERIFY(!AppPref::authSettingKey(origin, "auth_password").contains(QLatin1Char('/')));
+        QCOMPARE(pref->httpsPassword(origin), QStringLiteral("basic-auth"));
+        QCOMPARE(pref->httpsPassword(QStringLiteral("http://127.0.0.1:8620")), QString());
+        QCOMPARE(pref->userPassword(user), QStringLiteral("letmein"));
+        QCOMPARE(pref->userPassword(QStringLiteral("0123456789abcdef0123ffff")), QString());
 
         // The settings file that holds them is the owner's alone.
         const QFileInfo store(pref->storeFileName());

@@ -8,6 +8,7 @@
 // ("default" when not given). --message opens an information box, --dialog a
 // small dialog with a text field, --menu opens the title bar's menu.
 
+#include "../support/vedemohelpers.h"
 #include "uxdialog.h"
 #include "uxmainwindow.h"
 #include "uxmessagebox.h"
@@ -93,39 +94,25 @@ public:
     }
 };
 
-QString argument(const QStringList &args, const QString &name)
-{
-    const int at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     VeApplication app(argc, argv);
-    // Settings of its own, so that a demo run leaves the user's alone.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    VePref pref;
-    app.setPref(&pref);
-    pref.setValue(QStringLiteral("disable_css_cache"), true);
+    VeDemoPrefs prefs(app);
 
     const QStringList args = app.arguments();
-    QString root = argument(args, QStringLiteral("--skins"));
+    QString root = veDemoArgument(args, QStringLiteral("--skins"));
     if (root.isEmpty())
-        root = pref.skinDir();
-    QString folder = argument(args, QStringLiteral("--skin"));
+        root = prefs.pref.skinDir();
+    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
     if (folder.isEmpty())
         folder = QStringLiteral("default");
 
     UxSkinItemModel *model = UxSkinItemModel::instance();
     model->setSkinRootDir(root);
     DemoMainWindow window;
-    // After the window's start-up, which makes the stored skin current.
-    UxSkin *skin = model->skin(root + QLatin1Char('/') + folder);
-    if (skin != model->currentSkin() && !model->setCurrentSkin(skin))
-        qWarning("uxdialogdemo: skin %s not found under %s", qPrintable(folder), qPrintable(root));
+    veDemoUseSkin(root, folder, "uxdialogdemo");
     window.widgetFrame()->resize(528, 640);
     window.show(true);
 

@@ -1,0 +1,67 @@
+#pragma once
+
+// The settings world of the sync tests: an edition named "velmora" with client
+// id 12 and version 2.0, private data and program folders with a template
+// database, no desktop secret store, and a capture of every log line.
+
+#include "apppref.h"
+#include "vedatabase.h"
+#include "vefixturedb.h"
+#include "vetestworld.h"
+
+#include <QMutex>
+#include <QStringList>
+#include <QTest>
+
+namespace SyncFixture {
+
+inline void setUpWorld()
+{
+    AppPref::setSecretStoreEnabled(false);
+    AppPref *pref = AppPref::instance();
+    pref->setAppKey(QStringLiteral("velmora"));
+    pref->setClientId(12);
+    pref->setAppVersion(QStringLiteral("2.0"));
+    VeTestWorld *world = VeTestWorld::instance();
+    const QString data = world->newFolder(QStringLiteral("data"));
+    const QString program = world->newFolder(QStringLiteral("program"));
+    pref->setFolderOverride(data, program);
+    QVERIFY(veBuildFixtureDatabase(program + QStringLiteral("/velmora-dict.vdb")));
+    pref->setServerName(QStringLiteral("velmora-quenza"));
+    VeDatabase *db = VeDatabase::instance();
+    db->setQuestionHandler([](const QString &, const QString &) { return false; });
+    db->setWarningHandler([](const QString &, const QString &) {});
+}
+
+// Every message of the process, kept while the capture is installed.
+struct LogCapture
+{
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        QMutexLocker lock(&mutex());
+        lines().append(message);
+    }
+    static void install() { qInstallMessageHandler(&LogCapture::handler); }
+    static QString all()
+    {
+        QMutexLocker lock(&mutex());
+        return lines().join(QLatin1Char('\n'));
+    }
+    static void clear()
+    {
+        QMutexLocker lock(&mutex());
+        lines().clear();
+    }
+};
+
+} // namespace SyncFixture

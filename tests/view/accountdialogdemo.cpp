@@ -1,0 +1,89 @@
+// Hand-run demo of the account dialogs (not a test): a skinned main window with
+// the visitor notice or the authentication prompt over it, for a screenshot.
+//
+//   accountdialogdemo --skins ROOT [--skin FOLDER] [--lang DIR] (--visitor | --password)
+//                     [--grab FILE]
+//
+// ROOT is the "skin" folder beside the programs; DIR the "lang" folder whose
+// English translations are installed.
+
+#include "../support/vedemohelpers.h"
+#include "userpassworddialog.h"
+#include "uxmainwindow.h"
+#include "uxskin.h"
+#include "uxskinitemmodel.h"
+#include "veapplication.h"
+#include "vepref.h"
+#include "vesheet.h"
+#include "vevisitoralertdialog.h"
+
+#include <QLabel>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+class DemoMainWindow : public UxMainWindow
+{
+public:
+    DemoMainWindow()
+    {
+        VeApplication::veInstance()->setMainWindow(this);
+        auto *area = new QWidget(this);
+        auto *stack = new QStackedLayout(area);
+        auto *home = new VeSheet(area);
+        home->setTitle(QStringLiteral("Home"));
+        home->setCenterWidget(new QLabel(QStringLiteral("Home page"), home));
+        stack->addWidget(home);
+        setCentralWidget(area);
+        initDlgFrame();
+        initialize();
+    }
+    ~DemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    VeApplication app(argc, argv);
+    VeDemoPrefs prefs(app);
+
+    const QStringList args = app.arguments();
+    const QString root = veDemoArgument(args, QStringLiteral("--skins"));
+    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
+    if (folder.isEmpty())
+        folder = QStringLiteral("default");
+    const QString lang = veDemoArgument(args, QStringLiteral("--lang"));
+    if (!lang.isEmpty())
+        app.installTranslators(lang, QStringLiteral("en"));
+
+    UxSkinItemModel *model = UxSkinItemModel::instance();
+    model->setSkinRootDir(root);
+    DemoMainWindow window;
+    veDemoUseSkin(root, folder, "accountdialogdemo");
+    window.widgetFrame()->resize(600, 480);
+    window.show(true);
+
+    UserPasswordDialog prompt;
+    QTimer::singleShot(500, [&] {
+        if (args.contains(QStringLiteral("--visitor")))
+            VeVisitorAlertDialog::instance()->show();
+        if (args.contains(QStringLiteral("--password"))) {
+            prompt.setWindowTitle(QStringLiteral("127.0.0.1:8619 (velmora)"));
+            prompt.show();
+        }
+    });
+    // The dialog alone, as a picture (also without a window manager).
+    const QString grab = veDemoArgument(args, QStringLiteral("--grab"));
+    if (!grab.isEmpty()) {
+        QTimer::singleShot(1500, [&] {
+            QWidget *shown = prompt.isVisible() ? static_cast<QWidget *>(&prompt)
+                                                : VeVisitorAlertDialog::instance()->window();
+            shown->grab().save(grab);
+            app.quit();
+        });
+    }
+    return app.exec();
+}
