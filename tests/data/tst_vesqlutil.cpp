@@ -105,6 +105,8 @@ private slots:
     void updateRowInsertThenUpdate();
     void updateRowReturnCodes();
     void hostileRecords();
+    void integerColumnsOfJsonRows_data();
+    void integerColumnsOfJsonRows();
     void updateRows();
     void baseDataGoesThroughRowWriter();
 
@@ -511,6 +513,55 @@ void TestVeSqlUtil::hostileRecords()
     QCOMPARE(VeSqlUtil::insertRows(QStringLiteral("books"), QVariantList{second}), 0);
     QCOMPARE(value(QStringLiteral("SELECT name FROM books WHERE _id='h2'")).toString(), nasty);
     QCOMPARE(VeSqlUtil::escapeString(QStringLiteral("a'b''c")), QStringLiteral("a''b''''c"));
+}
+
+void TestVeSqlUtil::integerColumnsOfJsonRows_data()
+{
+    QTest::addColumn<QVariant>("level");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<qlonglong>("stored");
+    QTest::newRow("whole number") << QVariant(12.0) << true << 12LL;
+    QTest::newRow("text digits") << QVariant("-7") << true << -7LL;
+    QTest::newRow("largest 64-bit") << QVariant("9223372036854775807") << true
+                                    << std::numeric_limits<qlonglong>::max();
+    QTest::newRow("boolean") << QVariant(true) << true << 1LL;
+    QTest::newRow("date object") << QVariant(QVariantMap{{"sec", 1700000000}}) << true
+                                 << 1700000000LL;
+    QTest::newRow("fraction") << QVariant(1.5) << false << 0LL;
+    QTest::newRow("beyond 64 bits") << QVariant("99999999999999999999999") << false << 0LL;
+    QTest::newRow("1e23 as a number") << QVariant(1e23) << false << 0LL;
+    QTest::newRow("text") << QVariant("abc") << false << 0LL;
+    QTest::newRow("empty") << QVariant("") << false << 0LL;
+}
+
+void TestVeSqlUtil::integerColumnsOfJsonRows()
+{
+    QFETCH(QVariant, level);
+    QFETCH(bool, written);
+    QFETCH(qlonglong, stored);
+    const QVariantMap record{{"_id", "m1"}, {"uid", "u"}, {"krid", "k"}, {"level", level}};
+    // Insert, update and the batched insert agree.
+    QCOMPARE(VeSqlUtil::updateRow(QStringLiteral("mems"), record) == 0, written);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), written ? 1 : 0);
+    QCOMPARE(VeSqlUtil::updateRow(QStringLiteral("mems"), {{"_id", "m2"}, {"uid", "u"},
+                                                           {"krid", "k2"}, {"level", 3}}),
+             0);
+    QVariantMap update = record;
+    update[QStringLiteral("_id")] = QStringLiteral("m2");
+    update[QStringLiteral("krid")] = QStringLiteral("k2");
+    QCOMPARE(VeSqlUtil::updateRow(QStringLiteral("mems"), update) == 0, written);
+    QCOMPARE(value(QStringLiteral("SELECT level FROM mems WHERE _id='m2'")).toLongLong(),
+             written ? stored : 3LL);
+    QVariantMap batched = record;
+    batched[QStringLiteral("krid")] = QStringLiteral("k3");
+    QCOMPARE(VeSqlUtil::insertRows(QStringLiteral("mems"),
+                                   QVariantList{QVariantMap{{"uid", "u"}, {"krid", "k4"}}, batched}) == 0,
+             written);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), written ? 4 : 1);
+    if (written) {
+        QCOMPARE(value(QStringLiteral("SELECT typeof(level) FROM mems WHERE krid='k3'")).toString(),
+                 QStringLiteral("integer"));
+    }
 }
 
 void TestVeSqlUtil::updateRows()
