@@ -67,7 +67,8 @@ public:
     static int applyRecoveryFile(const QString &databaseFile);
 
 signals:
-    // Emitted on the writing thread as a page begins and after it ended.
+    // Emitted on the writing thread as it begins writing the pages handed
+    // over (the kept ones first) and after it ended.
     void started();
     void finished();
 

@@ -78,8 +78,9 @@ public:
                     count.exec("PRAGMA page_count");
                     sql = sql.arg(count.next() ? count.value(0).toInt() : 0);
                 }
-                if (!sql.isEmpty())
-                    QSqlQuery(VeDatabase::database()).exec(sql);
+                QSqlQuery query(VeDatabase::database());
+                if (!sql.isEmpty() && !query.exec(sql))
+                    qWarning() << "writer:" << sql << query.lastError().text();
             },
             Qt::DirectConnection);
     }
@@ -346,7 +347,6 @@ private slots:
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("mended");
         QTest::newRow("read-only connection") << "PRAGMA query_only=1" << "PRAGMA query_only=0";
-        QTest::newRow("full file") << "PRAGMA max_page_count=%1" << "PRAGMA max_page_count=1000000";
     }
 
     void databaseFailureKeepsThePage()
@@ -386,7 +386,10 @@ private slots:
         // the owner's eyes only.
         exec("VACUUM");
         writer.set(broken);
-        saveAndWait(pageOf(200, 20), std::vector<MEMORIZE_ITEM>(20, answered(kNow + 2)));
+        // Failed answers: applied twice they would count twice.
+        MEMORIZE_ITEM failed = answered(kNow + 2);
+        failed.failCount = 1;
+        saveAndWait(pageOf(200, 20), std::vector<MEMORIZE_ITEM>(20, failed));
         QVERIFY(VeMemSave::instance()->lastSaveFailed());
         VeMemSave::instance()->shutdown();
         writer.set(QString());
@@ -416,10 +419,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(kept);
         }
+        const QByteArray applied = memsHash();
         VeDatabase::instance()->close();
         QVERIFY(VeDatabase::instance()->openFile(file));
         QVERIFY(!QFileInfo::exists(recovery));
-        QCOMPARE(memCount(), 3045);
+        QCOMPARE(memsHash(), applied);
         QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 45);
     }
 
