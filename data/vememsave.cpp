@@ -236,7 +236,8 @@ static PageOutcome writeResults(const std::vector<VeKrecord> &krecords,
         const int result = VeMem::instance()->save(krecord, items[i]);
         if (result < 0 && databaseFailed(db))
             return PageOutcome::DatabaseFailed;
-        if (result == VeMem::SaveInserted && !krecord.bkid.isEmpty() && !books.contains(krecord.bkid))
+        if (result == VeMem::SaveInserted && !krecord.bkid.isEmpty() &&
+            !books.contains(krecord.bkid))
             books << krecord.bkid;
     }
     if (scope.flushStatistics() < 0)
@@ -261,8 +262,8 @@ bool VeMemSave::savePage(const Page &page, QStringList &books, bool recovery,
     // another thread's connection is waited for rather than failing the page.
     if (!database->transaction())
         return false;
-    switch (writeResults(page.krecords, page.items, page.uid, books, recovery,
-                         statisticsPerResult)) {
+    switch (
+        writeResults(page.krecords, page.items, page.uid, books, recovery, statisticsPerResult)) {
     case PageOutcome::Written:
         break;
     case PageOutcome::StatisticsFailed:
@@ -404,8 +405,8 @@ bool VeMemSave::appendToRecoveryFile(const QString &databaseFile, const std::vec
         QJsonArray results;
         for (size_t i = 0; i < page.krecords.size() && i < page.items.size(); ++i)
             results.append(resultToJson(page.krecords[i], page.items[i]));
-        list.append(QJsonObject{{QStringLiteral("uid"), page.uid},
-                                {QStringLiteral("results"), results}});
+        list.append(
+            QJsonObject{{QStringLiteral("uid"), page.uid}, {QStringLiteral("results"), results}});
     }
     // Written beside the database under a temporary name and renamed over
     // the old one: a crash leaves the old file or the new one, whole. The
@@ -417,9 +418,9 @@ bool VeMemSave::appendToRecoveryFile(const QString &databaseFile, const std::vec
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("version"), 1},
-                                         {QStringLiteral("pages"), list}})
-                   .toJson(QJsonDocument::Compact));
+    file.write(
+        QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("pages"), list}})
+            .toJson(QJsonDocument::Compact));
     if (!file.commit()) {
         qWarning("VeMemSave: cannot write %s: %s", qPrintable(name),
                  qPrintable(file.errorString()));
@@ -459,7 +460,8 @@ void VeMemSave::writeRecoveryFiles(const QString &current)
                            .arg(results)
                            .arg(recoveryFileName(entry.first)));
         } else {
-            veErrorLog(QStringLiteral("%1 study results could not be saved nor kept.").arg(results));
+            veErrorLog(
+                QStringLiteral("%1 study results could not be saved nor kept.").arg(results));
         }
     }
 }
@@ -497,8 +499,8 @@ int VeMemSave::applyRecoveryFile(const QString &databaseFile)
         if (writeResults(krecords, items, object.value(QStringLiteral("uid")).toString(), books,
                          true, true) != PageOutcome::Written) {
             database->rollback();
-            veErrorLog(QStringLiteral("The kept study results in %1 could not be saved yet.")
-                           .arg(name));
+            veErrorLog(
+                QStringLiteral("The kept study results in %1 could not be saved yet.").arg(name));
             return -1;
         }
         applied += int(krecords.size());

@@ -136,8 +136,8 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
             fault = QStringLiteral("the header names no ") + key;
     }
     if (!fault.isEmpty()) {
-        qWarning().noquote() << "VeMemStat::update: malformed section for" << table << ":"
-                             << fault << "; nothing applied";
+        qWarning().noquote() << "VeMemStat::update: malformed section for" << table << ":" << fault
+                             << "; nothing applied";
         return -lines.size();
     }
     const QString user = AppPref::instance()->userId();
@@ -159,7 +159,8 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
     // and the reply brings them back with the uploaded offsets in its totals.
     {
         QSqlQuery remove(VeDatabase::database());
-        QString sql = QStringLiteral("DELETE FROM %1 WHERE id=? AND uid=? AND sync IS NOT 1").arg(table);
+        QString sql =
+            QStringLiteral("DELETE FROM %1 WHERE id=? AND uid=? AND sync IS NOT 1").arg(table);
         for (const char *c : kOffsets)
             sql += QStringLiteral(" AND IFNULL(%1, 0)=?").arg(QLatin1String(c));
         remove.prepare(sql);
@@ -176,9 +177,9 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
     }
 
     QSqlQuery local(VeDatabase::database());
-    local.prepare(QStringLiteral("SELECT id, sync, %1 FROM %2 WHERE uid=? AND ts0=?%3 LIMIT 1")
-                      .arg(offsetColumns(), table,
-                           perKbase ? QStringLiteral(" AND kbid=?") : QString()));
+    local.prepare(
+        QStringLiteral("SELECT id, sync, %1 FROM %2 WHERE uid=? AND ts0=?%3 LIMIT 1")
+            .arg(offsetColumns(), table, perKbase ? QStringLiteral(" AND kbid=?") : QString()));
     int written = 0;
     int others = 0;
     for (int i = 1; i < lines.size(); ++i) {

@@ -5,11 +5,11 @@
 #include "vesqlutil_p.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSet>
 #include <QVector>
 
 #include <cmath>

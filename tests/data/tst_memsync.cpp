@@ -210,7 +210,8 @@ private slots:
         QTest::newRow("too many values") << line("e", 1) + ",extra";
         QTest::newRow("level beyond 64 bits")
             << QString(line("e", 1)).replace(",1,1,", ",99999999999999999999999,1,");
-        QTest::newRow("nrt -1e400") << QString(line("e", 1)).replace(QString::number(kNow + 5000), "-1e400");
+        QTest::newRow("nrt -1e400")
+            << QString(line("e", 1)).replace(QString::number(kNow + 5000), "-1e400");
         QTest::newRow("level abc") << QString(line("e", 1)).replace(",1,1,", ",abc,1,");
     }
     void badLineRollsBackTheWholeReply()
@@ -271,11 +272,11 @@ private slots:
         QStringList mems{memHeader};
         for (int i = 0; i < 5; ++i)
             mems << QStringLiteral("%1,%2,k%3,%4,%3,%5,%6")
-                        .arg(VeSqlUtil::newMongoId(), kUser)
-                        .arg(i)
-                        .arg(kKbase)
-                        .arg(kNow - 100)
-                        .arg(kNow + 5000) +
+                            .arg(VeSqlUtil::newMongoId(), kUser)
+                            .arg(i)
+                            .arg(kKbase)
+                            .arg(kNow - 100)
+                            .arg(kNow + 5000) +
                         (sync ? ",0" : "");
         QCOMPARE(VeSqlUtil::insertRow("mems", mems), 5);
         const QStringList stats{statHeader, QStringLiteral("%1,%2,%3,60,70,1,0,0")

@@ -346,7 +346,8 @@ private slots:
     {
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("mended");
-        QTest::newRow("read-only connection") << "PRAGMA query_only=1" << "PRAGMA query_only=0";
+        QTest::newRow("read-only connection") << "PRAGMA query_only=1"
+                                              << "PRAGMA query_only=0";
     }
 
     void databaseFailureKeepsThePage()

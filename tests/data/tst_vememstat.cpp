@@ -354,8 +354,8 @@ private slots:
                                  .arg(day);
         QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, text, firstSync) >= 0);
         QCOMPARE(scalar("SELECT count(*) FROM dailymemstats").toInt(), 1);
-        QSqlQuery q = exec("SELECT time, offset_time, sync, _id FROM dailymemstats WHERE uid=?",
-                           {kUser});
+        QSqlQuery q =
+            exec("SELECT time, offset_time, sync, _id FROM dailymemstats WHERE uid=?", {kUser});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 130);
         QCOMPARE(q.value(1).toInt(), 20);
@@ -387,8 +387,10 @@ private slots:
         QTest::newRow("total abc")
             << false << head + good + "5e0000000000000000000002,u1,%2,abc,0,1,0,0";
         QTest::newRow("total beyond 64 bits")
-            << false << head + good + "5e0000000000000000000002,u1,%2,99999999999999999999999,0,0,0,0";
-        QTest::newRow("score 1.5") << false << head + "5e0000000000000000000001,u1,%1,110,1.5,1,0,0";
+            << false
+            << head + good + "5e0000000000000000000002,u1,%2,99999999999999999999999,0,0,0,0";
+        QTest::newRow("score 1.5")
+            << false << head + "5e0000000000000000000001,u1,%1,110,1.5,1,0,0";
         QTest::newRow("ts0 named twice")
             << false << "_id,uid,ts0,time,ts0\n5e0000000000000000000001,u1,%1,110,%1";
         QTest::newRow("per-kbase section without kbid") << true << head + good;

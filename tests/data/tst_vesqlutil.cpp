@@ -522,8 +522,8 @@ void TestVeSqlUtil::integerColumnsOfJsonRows_data()
     QTest::addColumn<qlonglong>("stored");
     QTest::newRow("whole number") << QVariant(12.0) << true << 12LL;
     QTest::newRow("text digits") << QVariant("-7") << true << -7LL;
-    QTest::newRow("largest 64-bit") << QVariant("9223372036854775807") << true
-                                    << std::numeric_limits<qlonglong>::max();
+    QTest::newRow("largest 64-bit")
+        << QVariant("9223372036854775807") << true << std::numeric_limits<qlonglong>::max();
     QTest::newRow("boolean") << QVariant(true) << true << 1LL;
     QTest::newRow("date object") << QVariant(QVariantMap{{"sec", 1700000000}}) << true
                                  << 1700000000LL;
@@ -543,8 +543,8 @@ void TestVeSqlUtil::integerColumnsOfJsonRows()
     // Insert, update and the batched insert agree.
     QCOMPARE(VeSqlUtil::updateRow(QStringLiteral("mems"), record) == 0, written);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), written ? 1 : 0);
-    QCOMPARE(VeSqlUtil::updateRow(QStringLiteral("mems"), {{"_id", "m2"}, {"uid", "u"},
-                                                           {"krid", "k2"}, {"level", 3}}),
+    QCOMPARE(VeSqlUtil::updateRow(QStringLiteral("mems"),
+                                  {{"_id", "m2"}, {"uid", "u"}, {"krid", "k2"}, {"level", 3}}),
              0);
     QVariantMap update = record;
     update[QStringLiteral("_id")] = QStringLiteral("m2");
@@ -554,8 +554,9 @@ void TestVeSqlUtil::integerColumnsOfJsonRows()
              written ? stored : 3LL);
     QVariantMap batched = record;
     batched[QStringLiteral("krid")] = QStringLiteral("k3");
-    QCOMPARE(VeSqlUtil::insertRows(QStringLiteral("mems"),
-                                   QVariantList{QVariantMap{{"uid", "u"}, {"krid", "k4"}}, batched}) == 0,
+    QCOMPARE(VeSqlUtil::insertRows(
+                 QStringLiteral("mems"),
+                 QVariantList{QVariantMap{{"uid", "u"}, {"krid", "k4"}}, batched}) == 0,
              written);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), written ? 4 : 1);
     if (written) {
@@ -722,8 +723,8 @@ void TestVeSqlUtil::bulkInsert()
     const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     const QStringList lines = (QStringLiteral("uid, krid,level,memo,_id\r\n") +
                                QStringLiteral("u,k1,3,x&dot;y&ln;z&amp;dot;,o'1\r\n") +
-                               QStringLiteral("u,k2,-9223372036854775808,it's,o2\r\n") + QStringLiteral("u,k3,15,") +
-                               nul + QStringLiteral(",o3\r\n"))
+                               QStringLiteral("u,k2,-9223372036854775808,it's,o2\r\n") +
+                               QStringLiteral("u,k3,15,") + nul + QStringLiteral(",o3\r\n"))
                                   .split(QLatin1Char('\n'));
     const int firstId = VeSqlUtil::lastId(QStringLiteral("mems")) + 1;
     QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), lines), 3);
@@ -791,9 +792,10 @@ void TestVeSqlUtil::bulkInsertIsWholeOrNothing()
     QVERIFY(query.exec(QStringLiteral("CREATE TEMP TRIGGER boom BEFORE INSERT ON mems "
                                       "WHEN NEW.krid = 'boom' BEGIN SELECT RAISE(ABORT, 'forced'); "
                                       "END")));
-    const QString dump = QStringLiteral("SELECT group_concat(id || '|' || uid || '|' || krid || '|' "
-                                        "|| level || '|' || nrt || '|' || sync, ';') FROM "
-                                        "(SELECT * FROM mems ORDER BY id)");
+    const QString dump =
+        QStringLiteral("SELECT group_concat(id || '|' || uid || '|' || krid || '|' "
+                       "|| level || '|' || nrt || '|' || sync, ';') FROM "
+                       "(SELECT * FROM mems ORDER BY id)");
     const QByteArray before =
         QCryptographicHash::hash(value(dump).toString().toUtf8(), QCryptographicHash::Md5);
     QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), lines), result);

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
