@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench clean format
+.PHONY: all deps configure build test asan run bench clean format
 
 all: build
 
@@ -18,6 +18,11 @@ build: configure
 
 test: build
 	@scripts/run-tests $(BUILD)
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer with
+# leak detection, in its own build folder (build-asan).
+asan: deps
+	@JOBS=$(JOBS) scripts/run-asan-tests $(CURDIR)/build-asan
 
 run: build
 	@scripts/run $(BUILD)

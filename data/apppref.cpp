@@ -4,6 +4,7 @@
 #include "veclock.h"
 #include "vedatabase.h"
 #include "verandom.h"
+#include "vesqlutil.h"
 #include "veusercurrentbook.h"
 
 #include <QCoreApplication>
@@ -596,8 +597,7 @@ void AppPref::setUserPassword(const QString &password)
 
 bool AppPref::isValidUserId(const QString &id)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9a-fA-F]{24}$"));
-    return form.match(id).hasMatch();
+    return VeSqlUtil::isObjectId(id);
 }
 
 bool AppPref::isSafeName(const QString &name)

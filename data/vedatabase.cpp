@@ -3,7 +3,10 @@
 #include "apppref.h"
 #include "veclock.h"
 #include "velog.h"
+#include "vememsave.h"
+#include "vesavepoint.h"
 #include "vesqlutil.h"
+#include "vesqlutil_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -100,18 +103,6 @@ const char *const kUserTables[] = {
     "user_book_count_caches",
     "user_krecord_count_caches",
 };
-
-// Whether the connection is inside a transaction that someone else began.
-bool inTransaction(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return false;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
-    return sqlite && !sqlite3_get_autocommit(sqlite);
-}
 
 void warnSql(const char *label, const QSqlQuery &query)
 {
@@ -312,7 +303,20 @@ bool VeDatabase::openFile(const QString &path)
 {
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         setFile(path);
-        return database().isOpen();
+        QSqlDatabase db = database();
+        sqlite3 *handle = db.isOpen() ? VeSqlUtilPrivate::sqliteHandle(db) : nullptr;
+        // A file that can only be read would take every study answer and
+        // keep none of it.
+        if (handle && sqlite3_db_readonly(handle, "main") == 1) {
+            qWarning("open database %s failed: it can only be read", qPrintable(path));
+            handle = nullptr;
+        }
+        if (handle) {
+            // Study results that an earlier run could not write are kept
+            // beside the file: they go in first.
+            VeMemSave::applyRecoveryFile(path);
+            return true;
+        }
     }
     close();
     if (AppPref::instance()->isNormalSyncMode() && m_warning)
@@ -480,7 +484,7 @@ void VeDatabase::clearUserData(const QString &userId)
     // Inside a caller's transaction the rows go with it: committing here
     // would commit the caller's unfinished work and defeat its rollback.
     QSqlDatabase db = database();
-    const bool own = !inTransaction(db) && transaction();
+    const bool own = !VeSavepoint::inTransaction(db) && transaction();
     for (const char *table : kUserTables) {
         QSqlQuery query(db);
         query.prepare(QStringLiteral("DELETE FROM %1 WHERE uid=?").arg(QLatin1String(table)));
@@ -508,7 +512,7 @@ void VeDatabase::addBaseDataListener(std::function<void()> listener)
 bool VeDatabase::updateBaseData(const QVariant &data)
 {
     const QVariantMap tables = data.toMap();
-    const bool own = !inTransaction(database()) && transaction();
+    const bool own = !VeSavepoint::inTransaction(database()) && transaction();
     for (auto it = tables.constBegin(); it != tables.constEnd(); ++it) {
         const QString table = it.key().trimmed();
         // Only tables of the schema are written: a name from the server never

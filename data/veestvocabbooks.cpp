@@ -51,5 +51,5 @@ int VeEstvocabBooks::update(const QVariant &list)
         qDebug().noquote() << "VeEstvocabBooks::update errorNum = " << failed
                            << ", total =" << elements.size();
     }
-    return -failed;
+    return failed;
 }

@@ -17,8 +17,8 @@ public:
     // For each row of the kbase its four book ids, book1_id first (empty
     // text for an empty column); empty when the kbase has no row.
     std::vector<QString> estvocabBookIdsByKbaseId(const QString &kbid);
-    // Writes each server row over the kbase's row, or adds it. 0 when every
-    // row was written, else minus the number of failed rows.
+    // Writes each server row over the kbase's row, or adds it. Returns the
+    // number of rows that could not be written (0 when every row was).
     int update(const QVariant &list);
 
 private:

@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "vebooks.h"
 #include "vedatabase.h"
+#include "vesavepoint.h"
 #include "vesqlutil.h"
 #include "vesqlutil_p.h"
 #include "veuploadedrows.h"
@@ -15,8 +16,6 @@
 using VeSqlUtilPrivate::nonNull;
 
 namespace {
-
-const char *const kSavepoint = "ve_favbook_add";
 
 bool run(const QString &sql, const QVariantList &values, QSqlQuery *failed = nullptr)
 {
@@ -56,8 +55,8 @@ bool VeFavBook::add(const QString &uid, const QString &bkid)
 
     // Replacing the row is one unit: when the insert fails, the favourite
     // that was there stays (a savepoint also nests in a caller's transaction).
-    const QString savepoint = QLatin1String(kSavepoint);
-    if (!run(QStringLiteral("SAVEPOINT ") + savepoint, {}))
+    VeSavepoint unit;
+    if (!unit.isOpen())
         return false;
     bool ok = run(QStringLiteral("DELETE FROM favbooks WHERE uid = ? AND bkid = ?"), {uid, bkid});
     const QString sql =
@@ -72,10 +71,7 @@ bool VeFavBook::add(const QString &uid, const QString &bkid)
                                  << failed.lastError().text();
         }
     }
-    if (!ok)
-        run(QStringLiteral("ROLLBACK TO ") + savepoint, {});
-    run(QStringLiteral("RELEASE ") + savepoint, {});
-    return ok;
+    return ok && unit.release();
 }
 
 bool VeFavBook::remove(const QString &uid, const QString &bkid)
@@ -152,5 +148,5 @@ int VeFavBook::update(const QVariant &list)
         qWarning().noquote() << "VeFavBook::update errorNum = " << failed
                              << ", total =" << elements.size();
     }
-    return -failed;
+    return failed;
 }

@@ -38,8 +38,8 @@ public:
     // rows of the last upload (only when the list has a row to write). Rows
     // added or removed since that upload stay unconfirmed and the server's
     // element for their book is not applied. Elements without a book id, of
-    // dictionary books or of another user are skipped. 0 when every row was
-    // written, else minus the number of failed rows.
+    // dictionary books or of another user are skipped. Returns the number of
+    // rows that could not be written (0 when every row was).
     int update(const QVariant &list);
 
 private:

@@ -3,6 +3,7 @@
 #include "vekrecords.h"
 
 #include "vekrecordsenv.h"
+#include "vesavepoint.h"
 #include "vesqlutil.h"
 
 #include "framework/verandom.h"
@@ -25,14 +26,6 @@ namespace {
 
 const int kChoicePoolSize = 20;
 
-// Server object ids: 24 hexadecimal digits. Anything else never becomes part
-// of a path or an address.
-bool isObjectId(const QString &id)
-{
-    static const QRegularExpression form(QStringLiteral("^[0-9a-fA-F]{24}$"));
-    return form.match(id).hasMatch();
-}
-
 QString encoded(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
@@ -45,15 +38,6 @@ QString firstCharacter(const QString &name)
     if (name.size() > 1 && name.at(0).isHighSurrogate() && name.at(1).isLowSurrogate())
         return name.left(2);
     return name.left(1);
-}
-
-bool exec(QSqlDatabase conn, const QString &statement)
-{
-    QSqlQuery query(conn);
-    if (query.exec(statement))
-        return true;
-    qWarning() << "VeKrecords::update" << statement << query.lastError().text();
-    return false;
 }
 
 QMutex g_enKbaseMutex;
@@ -177,12 +161,11 @@ int VeKrecords::update(const QVariant &list, const QString &bkid)
     // One unit of work: a failed import is undone whole. Outside a
     // transaction it takes the write lock at once (a transaction that reads
     // first cannot wait for another thread's writer later); inside the
-    // download job's transaction a savepoint undoes only this import and
-    // keeps the caller's earlier work.
-    static const QString savepoint = QStringLiteral("krecords_import");
+    // download job's transaction it undoes only this import and keeps the
+    // caller's earlier work.
     QSqlDatabase conn = db();
-    const bool own = QSqlQuery(conn).exec(QStringLiteral("BEGIN IMMEDIATE"));
-    if (!own && !exec(conn, QStringLiteral("SAVEPOINT ") + savepoint))
+    VeSavepoint unit(conn, VeSavepoint::Immediate);
+    if (!unit.isOpen())
         return -1;
 
     int failed = 0;
@@ -212,18 +195,10 @@ int VeKrecords::update(const QVariant &list, const QString &bkid)
             ++failed;
     }
 
-    const bool done = failed == 0 && exec(conn, own ? QStringLiteral("COMMIT")
-                                                    : QStringLiteral("RELEASE ") + savepoint);
-    if (done) {
+    if (failed == 0 && unit.release()) {
         QMutexLocker lock(&m_mutex);
         changedBooks.insert(bkid);
         return 0;
-    }
-    if (own) {
-        exec(conn, QStringLiteral("ROLLBACK"));
-    } else {
-        exec(conn, QStringLiteral("ROLLBACK TO ") + savepoint);
-        exec(conn, QStringLiteral("RELEASE ") + savepoint);
     }
     return -qMax(1, failed);
 }
@@ -244,7 +219,7 @@ QString VeKrecords::voiceFileUrl(const QString &kbid, const QString &voiceName)
             cached = kbaseIdByLangCode(QStringLiteral("en"), 1);
         enKbaseId = cached;
     }
-    if (voiceName.isEmpty() || kbid.isEmpty() || !isObjectId(kbid))
+    if (voiceName.isEmpty() || kbid.isEmpty() || !VeSqlUtil::isObjectId(kbid))
         return QString();
     if (kbid == enKbaseId)
         return QStringLiteral("/books/voices/%1/voice/%2/%3.mp3")

@@ -9,6 +9,7 @@
 #include "vememsave.h"
 #include "vememstat.h"
 #include "vequerycache.h"
+#include "vesavepoint.h"
 #include "vesqlutil.h"
 #include "vesubkrecord.h"
 #include "veusedbook.h"
@@ -25,6 +26,7 @@ namespace {
 
 void warnStatement(const char *label, const QSqlQuery &query, bool semicolon)
 {
+    VeSqlUtil::noteSqlError(query.lastError());
     if (semicolon)
         qWarning().noquote() << label << '"' + query.lastQuery() + '"' << ";"
                              << query.lastError().text();
@@ -36,53 +38,6 @@ uint nowSecs()
 {
     return uint(VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch());
 }
-
-// Everything one study result writes (its memory row, its statistics rows and
-// its sub-krecords) is kept or dropped as a whole. A savepoint nests inside the
-// save thread's page transaction and acts as a transaction of its own when a
-// level is set by hand outside any transaction.
-class Savepoint
-{
-public:
-    explicit Savepoint(QSqlDatabase db) : m_db(db) {}
-    ~Savepoint()
-    {
-        if (m_open)
-            rollback();
-    }
-
-    bool begin()
-    {
-        m_open = exec(QStringLiteral("SAVEPOINT vemem_save"));
-        return m_open;
-    }
-    bool release()
-    {
-        if (!exec(QStringLiteral("RELEASE SAVEPOINT vemem_save")))
-            return false;
-        m_open = false;
-        return true;
-    }
-    void rollback()
-    {
-        exec(QStringLiteral("ROLLBACK TO SAVEPOINT vemem_save"));
-        exec(QStringLiteral("RELEASE SAVEPOINT vemem_save"));
-        m_open = false;
-    }
-
-private:
-    bool exec(const QString &sql)
-    {
-        QSqlQuery query = VeQueryCache::prepare(m_db, sql);
-        if (query.exec())
-            return true;
-        qWarning().noquote() << "VeMem::save" << sql << query.lastError().text();
-        return false;
-    }
-
-    QSqlDatabase m_db;
-    bool m_open = false;
-};
 
 struct MemRow
 {
@@ -100,8 +55,9 @@ thread_local VeMem::PageScope *t_page = nullptr;
 
 } // namespace
 
-VeMem::PageScope::PageScope(bool deferStatistics)
-    : m_deferStatistics(deferStatistics), m_uid(AppPref::instance()->userId()), m_previous(t_page)
+VeMem::PageScope::PageScope(bool deferStatistics, const QString &uid, bool recovery)
+    : m_deferStatistics(deferStatistics), m_recovery(recovery),
+      m_uid(uid.isEmpty() ? AppPref::instance()->userId() : uid), m_previous(t_page)
 {
     t_page = this;
 }
@@ -232,14 +188,16 @@ int VeMem::save(const VeKrecord &krecord, const MEMORIZE_ITEM &item)
 
     if (found) {
         // A stale result, or a right answer given before the item was due.
-        if (item.learnTime < row.ts)
+        if (item.learnTime < row.ts || (t_page && t_page->m_recovery && item.learnTime <= row.ts))
             return SaveUpdated;
         if (item.failCount == 0 && item.reshowTime != -1 && item.learnTime < row.nrt)
             return SaveUpdated;
     }
 
-    Savepoint savepoint(db);
-    if (!savepoint.begin())
+    // Everything one study result writes (its memory row, its statistics
+    // rows and its sub-krecords) is kept or dropped as a whole.
+    VeSavepoint savepoint(db);
+    if (!savepoint.isOpen())
         return SaveWriteFailed;
 
     int result = SaveUpdated;

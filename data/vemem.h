@@ -53,7 +53,13 @@ public:
     class PageScope
     {
     public:
-        explicit PageScope(bool deferStatistics = false);
+        // uid: the user whose page it is (the current user when empty).
+        // With `recovery`, the page is one written down at an earlier close
+        // and may have been applied already before the file recording it
+        // could be deleted: a result no newer than its memory row is then
+        // left out, so that applying the page twice changes nothing.
+        explicit PageScope(bool deferStatistics = false, const QString &uid = QString(),
+                           bool recovery = false);
         ~PageScope();
         PageScope(const PageScope &) = delete;
         PageScope &operator=(const PageScope &) = delete;
@@ -64,6 +70,7 @@ public:
     private:
         friend class VeMem;
         bool m_deferStatistics;
+        bool m_recovery;
         std::vector<MEMORIZE_ITEM> m_statistics;
         // Kbases that gained memory rows through sub-krecords: those of the
         // result being written, and those of the results kept.

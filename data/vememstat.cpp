@@ -24,6 +24,7 @@ constexpr int kPeriodCount = 5;
 
 void warnStatement(const char *label, const QSqlQuery &query)
 {
+    VeSqlUtil::noteSqlError(query.lastError());
     qWarning().noquote() << label << '"' + query.lastQuery() + '"' << ";"
                          << query.lastError().text();
 }

@@ -55,8 +55,11 @@ public:
     // server; empty when there is none.
     QByteArray dataForSync(const QString &uid, STAT_PERIOD period, bool perKbase);
 
-    // Applies one statistics section of a server reply to one table; 0 when
-    // every row was written.
+    // Applies one statistics section of a server reply to one table, whole or
+    // not at all. On a first sync (firstSync) the number of rows written,
+    // otherwise 0; negative when the section was refused (malformed: a name
+    // given twice, a value count that does not fit, an integer column holding
+    // something else, a missing key column) or a row failed.
     int update(STAT_PERIOD period, bool perKbase, const QString &text, bool firstSync);
 
     // Deletes the user's rows of one of the ten tables that the server has not

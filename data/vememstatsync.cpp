@@ -11,11 +11,13 @@
 
 #include "apppref.h"
 #include "vedatabase.h"
+#include "vesavepoint.h"
 #include "vesqlutil.h"
 
 #include <QDebug>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -51,46 +53,6 @@ void warnQuery(const char *label, const QSqlQuery &query)
                          << query.lastError().text();
 }
 
-// Runs the statements of one exchange step as one unit, inside the caller's
-// transaction when there is one.
-class Savepoint
-{
-public:
-    explicit Savepoint(const char *name) : m_name(QString::fromLatin1(name))
-    {
-        QSqlQuery q(VeDatabase::database());
-        m_open = q.exec(QStringLiteral("SAVEPOINT ") + m_name);
-        if (!m_open)
-            warnQuery("VeMemStat savepoint", q);
-    }
-    ~Savepoint()
-    {
-        if (m_open)
-            rollback();
-    }
-    bool isOpen() const { return m_open; }
-    bool release()
-    {
-        QSqlQuery q(VeDatabase::database());
-        const bool ok = q.exec(QStringLiteral("RELEASE ") + m_name);
-        if (!ok)
-            rollback();
-        m_open = false;
-        return ok;
-    }
-    void rollback()
-    {
-        QSqlQuery q(VeDatabase::database());
-        q.exec(QStringLiteral("ROLLBACK TO ") + m_name);
-        q.exec(QStringLiteral("RELEASE ") + m_name);
-        m_open = false;
-    }
-
-private:
-    QString m_name;
-    bool m_open = false;
-};
-
 QString offsetColumns()
 {
     QStringList names;
@@ -123,7 +85,7 @@ QByteArray VeMemStat::dataForSync(const QString &uid, STAT_PERIOD period, bool p
 
     // The rows remembered and the rows sent are read in one snapshot, so a
     // page saved in between cannot slip into one and not the other.
-    Savepoint snapshot("memstat_upload");
+    VeSavepoint snapshot;
     SentRows sent;
     sent.scope = scopeOf(uid);
     {
@@ -157,12 +119,27 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
     QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.size() < 2)
         return 0;
-    if (!VeSqlUtil::isWellFormedSection(lines)) {
-        qWarning().noquote() << "VeMemStat::update: malformed section for" << table
+    QString fault = VeSqlUtil::sectionFault(table, lines);
+    const QStringList names = lines.first().split(QLatin1Char(','));
+    // A row is found by its key: without one it would be written as a row
+    // of no user, period or kbase.
+    QStringList keys{QStringLiteral("uid")};
+    if (period != STAT_PERIOD_ALL)
+        keys << QStringLiteral("ts0");
+    if (perKbase)
+        keys << QStringLiteral("kbid");
+    QSet<QString> present;
+    for (const QString &name : names)
+        present.insert(name.trimmed());
+    for (const QString &key : qAsConst(keys)) {
+        if (fault.isEmpty() && !present.contains(key))
+            fault = QStringLiteral("the header names no ") + key;
+    }
+    if (!fault.isEmpty()) {
+        qWarning().noquote() << "VeMemStat::update: malformed section for" << table << ":" << fault
                              << "; nothing applied";
         return -lines.size();
     }
-    const QStringList names = lines.first().split(QLatin1Char(','));
     const QString user = AppPref::instance()->userId();
 
     SentRows sent;
@@ -173,7 +150,8 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
     if (sent.scope != scopeOf(user))
         sent.rows.clear();
 
-    Savepoint unit("memstat_update");
+    // The section is one unit, inside the caller's transaction when there is one.
+    VeSavepoint unit;
     if (!unit.isOpen())
         return -lines.size();
 
@@ -181,7 +159,8 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
     // and the reply brings them back with the uploaded offsets in its totals.
     {
         QSqlQuery remove(VeDatabase::database());
-        QString sql = QStringLiteral("DELETE FROM %1 WHERE id=? AND uid=? AND sync IS NOT 1").arg(table);
+        QString sql =
+            QStringLiteral("DELETE FROM %1 WHERE id=? AND uid=? AND sync IS NOT 1").arg(table);
         for (const char *c : kOffsets)
             sql += QStringLiteral(" AND IFNULL(%1, 0)=?").arg(QLatin1String(c));
         remove.prepare(sql);
@@ -198,9 +177,9 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
     }
 
     QSqlQuery local(VeDatabase::database());
-    local.prepare(QStringLiteral("SELECT id, sync, %1 FROM %2 WHERE uid=? AND ts0=?%3 LIMIT 1")
-                      .arg(offsetColumns(), table,
-                           perKbase ? QStringLiteral(" AND kbid=?") : QString()));
+    local.prepare(
+        QStringLiteral("SELECT id, sync, %1 FROM %2 WHERE uid=? AND ts0=?%3 LIMIT 1")
+            .arg(offsetColumns(), table, perKbase ? QStringLiteral(" AND kbid=?") : QString()));
     int written = 0;
     int others = 0;
     for (int i = 1; i < lines.size(); ++i) {

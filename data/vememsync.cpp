@@ -6,6 +6,7 @@
 #include "apppref.h"
 #include "vedatabase.h"
 #include "vekrecords.h"
+#include "vesavepoint.h"
 #include "vesqlutil.h"
 #include "vesqlutil_p.h"
 
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,35 +63,6 @@ struct Statement
 {
     sqlite3_stmt *handle = nullptr;
     ~Statement() { sqlite3_finalize(handle); }
-};
-
-// A savepoint that rolls back unless released: the section is written whole
-// or not at all, inside the caller's transaction or on its own.
-class Savepoint
-{
-public:
-    explicit Savepoint(sqlite3 *db) : m_db(db)
-    {
-        m_open =
-            sqlite3_exec(m_db, "SAVEPOINT vemem_update", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Savepoint()
-    {
-        if (m_open) {
-            sqlite3_exec(m_db, "ROLLBACK TO vemem_update", nullptr, nullptr, nullptr);
-            sqlite3_exec(m_db, "RELEASE vemem_update", nullptr, nullptr, nullptr);
-        }
-    }
-    bool isOpen() const { return m_open; }
-    bool release()
-    {
-        m_open = false;
-        return sqlite3_exec(m_db, "RELEASE vemem_update", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-private:
-    sqlite3 *m_db;
-    bool m_open = false;
 };
 
 // One line of a section cut at its commas (views into the line's bytes).
@@ -163,21 +136,32 @@ int VeMem::update(const QString &text, bool firstSync)
     qWarning().nospace() << "VeMem::update , total =" << total;
 
     // The header: which server fields go to which columns.
+    const QString table = QStringLiteral("mems");
     Fields fields;
     fields.split(lines.first().first, lines.first().second);
     const int fieldCount = fields.values.size();
     QVector<int> columnOf(fieldCount, -1); // field -> position among the written columns
     QStringList columns;
+    QVector<bool> integerField(fieldCount, false);
+    QSet<QByteArray> seen;
     int uidField = -1;
     int memoField = -1;
     bool hasKrid = false;
     for (int i = 0; i < fieldCount; ++i) {
         const QByteArray name =
             QByteArray(fields.values[i].first, fields.values[i].second).trimmed();
+        // A name given twice would leave it open which value counts.
+        if (seen.contains(name.toLower())) {
+            qWarning("VeMem::update: the section names %s twice; nothing applied",
+                     name.constData());
+            return -total;
+        }
+        seen.insert(name.toLower());
         for (const char *column : kServerColumns) {
             if (name == column && !columns.contains(QLatin1String(column))) {
                 columnOf[i] = columns.size();
                 columns << QLatin1String(column);
+                integerField[i] = VeSqlUtilPrivate::isIntegerColumn(table, columns.last());
                 if (name == "uid")
                     uidField = i;
                 else if (name == "memo")
@@ -203,20 +187,32 @@ int VeMem::update(const QString &text, bool firstSync)
                      commas + 1, fieldCount);
             return -total;
         }
+        // Levels, times and difficulties are integers; anything else would
+        // be stored as text or as a real number and read back as nonsense.
+        fields.split(line.first, line.second);
+        for (int f = 0; f < fieldCount; ++f) {
+            const auto &value = fields.values.at(f);
+            if (integerField.at(f) && !VeSqlUtilPrivate::isIntegerText(value.first, value.second)) {
+                qWarning("VeMem::update: line %d: %s is not an integer; nothing applied", i,
+                         qPrintable(columns.at(columnOf.at(f))));
+                return -total;
+            }
+        }
     }
 
     const QString user = AppPref::instance()->userId();
     const QByteArray userBytes = user.toUtf8();
-    sqlite3 *db = VeSqlUtilPrivate::sqliteHandle(VeDatabase::database());
+    const QSqlDatabase connection = VeDatabase::database();
+    sqlite3 *db = VeSqlUtilPrivate::sqliteHandle(connection);
     if (!db) {
         qWarning("VeMem::update: no open database");
         return -total;
     }
-    Savepoint savepoint(db);
-    if (!savepoint.isOpen()) {
-        qWarning("VeMem::update: %s", sqlite3_errmsg(db));
+    // The section is written whole or not at all, inside the caller's
+    // transaction or on its own.
+    VeSavepoint savepoint(connection);
+    if (!savepoint.isOpen())
         return -total;
-    }
 
     // The rows the upload carried are replaced by the reply; the ones saved
     // again since then stay, and so do the server's rows for their keys.
@@ -276,7 +272,6 @@ int VeMem::update(const QString &text, bool firstSync)
     int written = 0;
     int otherUser = 0;
     QByteArray memo;
-    const QString table = QStringLiteral("mems");
     for (int i = 1; i < total; ++i) {
         const auto &line = lines.at(i);
         if (line.first == line.second)
@@ -312,10 +307,8 @@ int VeMem::update(const QString &text, bool firstSync)
     if (otherUser > 0)
         qWarning("VeMem::update: %d rows of another user than %s ignored", otherUser,
                  qPrintable(user));
-    if (!savepoint.release()) {
-        qWarning("VeMem::update: %s", sqlite3_errmsg(db));
+    if (!savepoint.release())
         return -total;
-    }
     return written;
 }
 

@@ -2,6 +2,7 @@
 
 #include "apppref.h"
 #include "vedatabase.h"
+#include "vesavepoint.h"
 #include "vesqlutil.h"
 
 #include <QDebug>
@@ -9,18 +10,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-const char *const kSavepoint = "ve_schedules_replace";
-
-bool execSql(const QString &sql)
-{
-    QSqlQuery query(VeDatabase::database());
-    if (!query.exec(sql)) {
-        qWarning() << "VeSchedules:" << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -56,16 +45,14 @@ int VeSchedules::update(const QVariant &list)
     // Delete and insert are one unit: a savepoint works both inside the
     // caller's transaction and on its own, and rolling back to it keeps the
     // old schedules when any statement fails.
-    const QString name = QLatin1String(kSavepoint);
-    if (!execSql(QStringLiteral("SAVEPOINT ") + name))
+    VeSavepoint unit;
+    if (!unit.isOpen())
         return -2;
-    int result = removeLocal() ? 0 : -2;
-    if (result == 0 && !rows.isEmpty())
-        result = VeSqlUtil::insertRows(QStringLiteral("schedules"), rows) == 0 ? 0 : -2;
-    if (result != 0)
-        execSql(QStringLiteral("ROLLBACK TO ") + name);
-    execSql(QStringLiteral("RELEASE ") + name);
-    return result;
+    if (!removeLocal())
+        return -2;
+    if (!rows.isEmpty() && VeSqlUtil::insertRows(QStringLiteral("schedules"), rows) != 0)
+        return -2;
+    return unit.release() ? 0 : -2;
 }
 
 std::vector<VeSchedule> VeSchedules::scheduleList()

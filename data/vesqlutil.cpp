@@ -5,6 +5,7 @@
 #include "vedatabase.h"
 #include "velog.h"
 #include "verandom.h"
+#include "vesavepoint.h"
 #include "vesqlutil_p.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@
 #include <QVector>
 
 #include <cmath>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -43,6 +46,8 @@ QHash<QString, int> g_lastIds;
 // spells it, read from the open file. Cleared with the local ids on reopening.
 QMutex g_columnMutex;
 QHash<QString, QHash<QString, QString>> g_columns;
+// The integer columns of each table (lower-case names), read with them.
+QHash<QString, QSet<QString>> g_integerColumns;
 
 QMutex g_observerMutex;
 VeSqlUtil::BatchObserver g_batchObserver;
@@ -149,6 +154,33 @@ QString nonNull(const QString &text)
 // database's field lookup would accept it. Checking matters even for names the
 // program writes itself: SQLite reads a double-quoted name that is not a column
 // as a text literal.
+namespace {
+
+// Reads the table's columns from the open file into the caches.
+QHash<QString, QString> readColumns(const QString &table)
+{
+    QHash<QString, QString> columns;
+    QSet<QString> integers;
+    QSqlDatabase db = VeDatabase::database();
+    const QSqlRecord record = db.record(table);
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        columns.insert(field.name().toLower(), field.name());
+        const int type = int(field.type());
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+            type == QMetaType::ULongLong)
+            integers.insert(field.name().toLower());
+    }
+    if (db.isOpen()) {
+        QMutexLocker lock(&g_columnMutex);
+        g_columns.insert(table, columns);
+        g_integerColumns.insert(table, integers);
+    }
+    return columns;
+}
+
+} // namespace
+
 QString schemaColumn(const QString &table, const QString &name)
 {
     if (!VeDatabase::instance()->isValidField(table, name))
@@ -162,17 +194,53 @@ QString schemaColumn(const QString &table, const QString &name)
         if (cached)
             columns = *it;
     }
-    if (!cached) {
-        QSqlDatabase db = VeDatabase::database();
-        const QSqlRecord record = db.record(table);
-        for (int i = 0; i < record.count(); ++i)
-            columns.insert(record.fieldName(i).toLower(), record.fieldName(i));
-        if (db.isOpen()) {
-            QMutexLocker lock(&g_columnMutex);
-            g_columns.insert(table, columns);
-        }
-    }
+    if (!cached)
+        columns = readColumns(table);
     return columns.value(name.toLower());
+}
+
+bool isIntegerColumn(const QString &table, const QString &column)
+{
+    {
+        QMutexLocker lock(&g_columnMutex);
+        const auto it = g_integerColumns.constFind(table);
+        if (it != g_integerColumns.constEnd())
+            return it->contains(column.toLower());
+    }
+    readColumns(table);
+    QMutexLocker lock(&g_columnMutex);
+    return g_integerColumns.value(table).contains(column.toLower());
+}
+
+bool isIntegerText(const char *text, int length)
+{
+    int i = 0;
+    bool negative = false;
+    if (length > 0 && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == length)
+        return false;
+    // Compared as magnitudes: 9223372036854775807, or ...808 when negative.
+    quint64 value = 0;
+    const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+    for (; i < length; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        const quint64 digit = quint64(c - '0');
+        if (value > (limit - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+bool isIntegerText(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    return text.size() == bytes.size() && isIntegerText(bytes.constData(), bytes.size());
 }
 
 // The column a record member is written to; the local id is the program's own
@@ -194,6 +262,8 @@ struct KeptColumns
 {
     QStringList names;  // the schema's spelling, in ascending order of member name
     QStringList values; // column texts
+    // A column of integers whose value is not one: the record is refused.
+    QString notInteger;
 };
 
 KeptColumns keptColumns(const QString &table, const QMap<QString, QVariant> &record)
@@ -204,7 +274,13 @@ KeptColumns keptColumns(const QString &table, const QMap<QString, QVariant> &rec
         const QString name = columnName(table, it.key());
         if (name.isEmpty())
             continue;
-        const QString text = VeSqlUtil::fieldValue(it.value(), name, table);
+        QString text = VeSqlUtil::fieldValue(it.value(), name, table);
+        if (isIntegerColumn(table, name)) {
+            if (it.value().userType() == QMetaType::Bool)
+                text = it.value().toBool() ? QStringLiteral("1") : QStringLiteral("0");
+            else if (!isIntegerText(text) && kept.notInteger.isEmpty())
+                kept.notInteger = name;
+        }
         const QString key = name.toLower();
         const auto found = seen.constFind(key);
         if (found != seen.constEnd()) {
@@ -352,6 +428,67 @@ QString VeSqlUtil::mongoId(const QVariant &value)
     return QString();
 }
 
+bool VeSqlUtil::isObjectId(const QString &id)
+{
+    if (id.size() != 24)
+        return false;
+    for (const QChar c : id) {
+        const ushort u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+thread_local bool t_databaseFailure = false;
+}
+
+bool VeSqlUtil::isDatabaseFailure(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VeSqlUtil::isDatabaseFailure(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && isDatabaseFailure(code);
+}
+
+void VeSqlUtil::noteSqlError(int sqliteCode)
+{
+    if (isDatabaseFailure(sqliteCode))
+        t_databaseFailure = true;
+}
+
+void VeSqlUtil::noteSqlError(const QSqlError &error)
+{
+    if (isDatabaseFailure(error))
+        t_databaseFailure = true;
+}
+
+bool VeSqlUtil::takeDatabaseFailure()
+{
+    const bool failed = t_databaseFailure;
+    t_databaseFailure = false;
+    return failed;
+}
+
 QString VeSqlUtil::id2MongoId(int id, const QString &table, const QString &column)
 {
     if (id <= 0)
@@ -417,6 +554,7 @@ void VeSqlUtil::clearLastIds()
     }
     QMutexLocker lock(&g_columnMutex);
     g_columns.clear();
+    g_integerColumns.clear();
 }
 
 QDateTime VeSqlUtil::adjustedNowUtc()
@@ -515,6 +653,8 @@ public:
             return insert(record, "VeSqlUtil::updateRow %1,%2");
 
         const KeptColumns kept = keptColumns(m_table, record);
+        if (!kept.notInteger.isEmpty())
+            return refuse(kept);
         QStringList sets;
         for (const QString &name : kept.names)
             sets << quoted(name) + QLatin1String("=?");
@@ -544,6 +684,8 @@ public:
     int insert(const QMap<QString, QVariant> &record, const char *label)
     {
         const KeptColumns kept = keptColumns(m_table, record);
+        if (!kept.notInteger.isEmpty())
+            return refuse(kept);
         QStringList names{QStringLiteral("id")};
         for (const QString &name : kept.names)
             names << quoted(name);
@@ -569,6 +711,13 @@ public:
     }
 
 private:
+    int refuse(const KeptColumns &kept) const
+    {
+        qWarning("VeSqlUtil::updateRow %s: the value of %s is not an integer; row refused",
+                 qPrintable(m_table), qPrintable(kept.notInteger));
+        return -2;
+    }
+
     QSqlQuery *statement(const QString &sql)
     {
         auto it = m_statements.find(sql);
@@ -588,6 +737,8 @@ private:
     void warn(const char *label, const QString &sql, const QSqlQuery *query,
               const QString &error = QString())
     {
+        if (query)
+            VeSqlUtil::noteSqlError(query->lastError());
         const QString text = !error.isEmpty() ? error
                              : query          ? query->lastError().text()
                                               : m_failedPrepare;
@@ -634,11 +785,9 @@ int VeSqlUtil::insertRows(const QString &table, const QVariant &records)
     QSqlDatabase db = VeDatabase::database();
     // A savepoint makes the call all or nothing, inside a caller's transaction
     // as well as on its own.
-    QSqlQuery savepoint(db);
-    if (!savepoint.exec(QStringLiteral("SAVEPOINT ve_insert_rows"))) {
-        qWarning("VeSqlUtil::insertRows %s", qPrintable(savepoint.lastError().text()));
+    VeSavepoint savepoint(db);
+    if (!savepoint.isOpen())
         return -2;
-    }
 
     QStringList batchNames;
     QVariantList batchValues;
@@ -682,6 +831,12 @@ int VeSqlUtil::insertRows(const QString &table, const QVariant &records)
 
     for (const QVariant &item : list) {
         const KeptColumns kept = keptColumns(table, item.toMap());
+        if (!kept.notInteger.isEmpty()) {
+            qWarning("VeSqlUtil::insertRows %s: the value of %s is not an integer; nothing written",
+                     qPrintable(table), qPrintable(kept.notInteger));
+            ok = false;
+            break;
+        }
         // One statement holds rows of one column set only.
         if (batchRows > 0 && kept.names != batchNames) {
             if (!(ok = flush()))
@@ -712,18 +867,8 @@ int VeSqlUtil::insertRows(const QString &table, const QVariant &records)
     if (ok)
         ok = flush();
 
-    QSqlQuery end(db);
-    if (!ok) {
-        end.exec(QStringLiteral("ROLLBACK TO ve_insert_rows"));
-        end.exec(QStringLiteral("RELEASE ve_insert_rows"));
+    if (!ok || !savepoint.release())
         return -2;
-    }
-    if (!end.exec(QStringLiteral("RELEASE ve_insert_rows"))) {
-        qWarning("VeSqlUtil::insertRows %s", qPrintable(end.lastError().text()));
-        end.exec(QStringLiteral("ROLLBACK TO ve_insert_rows"));
-        end.exec(QStringLiteral("RELEASE ve_insert_rows"));
-        return -2;
-    }
     return 0;
 }
 

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QSqlError;
+
 // Generic row and id functions shared by every table class: object ids and the
 // times they carry, local ids, the server's records and sync text lines written
 // into any table, and the upload JSON of a query.
@@ -33,6 +35,10 @@ public:
     static uint timestampFromMongoDate(const QVariant &value);
     // The "$id" member of a server object-id value; empty for anything else.
     static QString mongoId(const QVariant &value);
+    // Whether the text has the form of an object id (24 hexadecimal digits).
+    // An id from outside becomes part of a file name or an address only
+    // after this check.
+    static bool isObjectId(const QString &id);
 
     // `_id` of the first row whose column equals the local id; empty when none.
     static QString id2MongoId(int id, const QString &table, const QString &column);
@@ -81,9 +87,17 @@ public:
     // Whether every line of a sync text section (names first) has as many
     // values as names; a final empty line is allowed.
     static bool isWellFormedSection(const QStringList &lines);
-    // The first-sync bulk insert of a sync text section (names first): the
-    // number of rows written, negated when a row failed. A malformed line or a
-    // name that is not a column of the table writes nothing and gives -1.
+    // Why a sync text section (names first) cannot be written into the
+    // table: a name given twice, a line whose count of values differs from
+    // the count of names, or a value of an integer column that is not an
+    // integer in range. Empty when the section is well formed.
+    static QString sectionFault(const QString &table, const QStringList &lines);
+    // The first-sync bulk insert of a sync text section (names first), whole
+    // or not at all: the number of rows written. A malformed section (see
+    // sectionFault) or a name that is not a column of the table gives -1, a
+    // row that fails minus the number of rows; nothing is written then.
+    // Every row gets `sync` 1 (when the table has the column), whatever the
+    // section says: it is the server's.
     static int insertRow(const QString &table, const QStringList &lines);
     // Decodes the escapes of a first-sync `memo` value.
     static QString decodeMemo(const QString &memo);
@@ -93,6 +107,19 @@ public:
     // failed statement, gives an empty byte array.
     static QByteArray dataForSync(const QString &query,
                                   const QVariantList &values = QVariantList());
+
+    // Failures of the database itself, as opposed to failures caused by the
+    // values written (a constraint): the file cannot be written (read-only,
+    // full, an I/O error, gone, not a database, corrupt) or stayed busy past
+    // the timeout. Takes an SQLite result code, primary or extended.
+    static bool isDatabaseFailure(int sqliteCode);
+    static bool isDatabaseFailure(const QSqlError &error);
+    // Writers report their failed statements here; a unit of work that must
+    // not go on after a failure of the database (a study page) asks, on the
+    // same thread, whether one was reported since it last asked.
+    static void noteSqlError(int sqliteCode);
+    static void noteSqlError(const QSqlError &error);
+    static bool takeDatabaseFailure();
 
     // Tests watch the batches of insertRows: called with the row count of each
     // statement before it runs.

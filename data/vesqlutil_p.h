@@ -21,6 +21,12 @@ QVariant boundText(const QString &text);
 // The schema's spelling of a column of the table, or empty when the name is
 // not exactly one of its columns.
 QString schemaColumn(const QString &table, const QString &name);
+// Whether the column of the table holds integers (declared INTEGER).
+bool isIntegerColumn(const QString &table, const QString &column);
+// Whether the text is a whole number that fits a 64-bit integer, written in
+// digits with an optional sign (no blanks, no exponent, no fraction).
+bool isIntegerText(const char *text, int length);
+bool isIntegerText(const QString &text);
 // The column a record member is written to (never the local id), or empty.
 QString columnName(const QString &table, const QString &member);
 // Hands out count consecutive local ids of a table; returns the first.

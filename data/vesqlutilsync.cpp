@@ -1,9 +1,11 @@
 #include "vesqlutil.h"
 
 #include "vedatabase.h"
+#include "vesavepoint.h"
 #include "vesqlutil_p.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -173,18 +175,56 @@ QString VeSqlUtil::decodeMemo(const QString &memo)
     return text;
 }
 
+QString VeSqlUtil::sectionFault(const QString &table, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return QStringLiteral("no header");
+    const QStringList names = fieldNames(lines.first());
+    // Which values must be integers, and no column named twice (a repeated
+    // name would shift or drop values).
+    QVector<bool> integer(names.size(), false);
+    QSet<QString> seen;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString key = names.at(i).toLower();
+        if (seen.contains(key))
+            return QStringLiteral("the header names %1 twice").arg(names.at(i));
+        seen.insert(key);
+        // The local id and `sync` are never taken from the server.
+        integer[i] = key != QLatin1String("id") && key != QLatin1String("sync") &&
+                     isIntegerColumn(table, names.at(i));
+    }
+    for (int l = 1; l < lines.size(); ++l) {
+        const QString line = chopCr(lines.at(l));
+        if (line.isEmpty() && l == lines.size() - 1)
+            break;
+        const QVector<QStringRef> values = line.splitRef(QLatin1Char(','));
+        if (values.size() != names.size())
+            return QStringLiteral("line %1 has %2 values for %3 names")
+                .arg(l)
+                .arg(values.size())
+                .arg(names.size());
+        for (int i = 0; i < values.size(); ++i) {
+            if (integer.at(i) && !isIntegerText(values.at(i).toString()))
+                return QStringLiteral("line %1: %2 is not an integer").arg(l).arg(names.at(i));
+        }
+    }
+    return QString();
+}
+
 int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
 {
     if (lines.size() < 2)
         return 0;
     const QStringList names = fieldNames(lines.first());
     QStringList columns;
-    int idIndex = -1;
+    // Values the statement does not take from the line: the local id is
+    // ours, and so is `sync`, which is 1 for every row the server sent.
+    QVector<bool> skipped(names.size(), false);
     int memoIndex = -1;
     for (int i = 0; i < names.size(); ++i) {
-        if (names.at(i).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
-            // The local id is ours; the server's value is not used.
-            idIndex = i;
+        if (names.at(i).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 ||
+            names.at(i).compare(QLatin1String("sync"), Qt::CaseInsensitive) == 0) {
+            skipped[i] = true;
             continue;
         }
         const QString column = columnName(table, names.at(i));
@@ -197,8 +237,10 @@ int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
             memoIndex = i;
         columns << column;
     }
-    if (!isWellFormedSection(lines)) {
-        qWarning("VeSqlUtil::insertRow %s: data or fields error", qPrintable(table));
+    const QString fault = sectionFault(table, lines);
+    if (!fault.isEmpty()) {
+        qWarning("VeSqlUtil::insertRow %s: %s; nothing written", qPrintable(table),
+                 qPrintable(fault));
         return -1;
     }
     int rows = lines.size() - 1;
@@ -210,18 +252,28 @@ int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
     QStringList quotedColumns{QStringLiteral("id")};
     for (const QString &column : qAsConst(columns))
         quotedColumns << quoted(column);
+    QString values = QStringLiteral("?,").repeated(columns.size()) + QLatin1Char('?');
+    const QString syncColumn = schemaColumn(table, QStringLiteral("sync"));
+    if (!syncColumn.isEmpty()) {
+        quotedColumns << quoted(syncColumn);
+        values += QLatin1String(",1");
+    }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoted(table), quotedColumns.join(QLatin1Char(',')),
-                                 QStringLiteral("?,").repeated(columns.size()) + QLatin1Char('?'));
+                            .arg(quoted(table), quotedColumns.join(QLatin1Char(',')), values);
 
     // A first sync brings every row of a user at once: the statement runs on
     // the connection's own SQLite handle, and the values are bound straight
     // from each line's bytes.
-    sqlite3 *handle = sqliteHandle(VeDatabase::database());
+    const QSqlDatabase db = VeDatabase::database();
+    sqlite3 *handle = sqliteHandle(db);
     if (!handle) {
         qWarning("VeSqlUtil::insertRow \"%s\",no open database", qPrintable(sql));
         return -1;
     }
+    // The section is written whole or not at all.
+    VeSavepoint unit(db);
+    if (!unit.isOpen())
+        return -rows;
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) !=
         SQLITE_OK) {
@@ -231,9 +283,6 @@ int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
     }
 
     const int firstId = reserveIds(table, rows);
-    int written = 0;
-    int failed = 0;
-    QByteArray lastError;
     QByteArray memo;
     for (int i = 0; i < rows; ++i) {
         const QByteArray bytes = chopCr(lines.at(i + 1)).toUtf8();
@@ -251,7 +300,7 @@ int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
                 memo = decodeMemoBytes(QByteArray(start, length));
                 sqlite3_bind_text(statement, position++, memo.constData(), memo.size(),
                                   SQLITE_TRANSIENT);
-            } else if (field != idIndex) {
+            } else if (!skipped.at(field)) {
                 sqlite3_bind_text(statement, position++, start, length, SQLITE_STATIC);
             }
             ++field;
@@ -259,21 +308,18 @@ int VeSqlUtil::insertRow(const QString &table, const QStringList &lines)
                 break;
             ++cursor;
         }
-        if (sqlite3_step(statement) == SQLITE_DONE) {
-            ++written;
-        } else {
-            ++failed;
-            lastError = sqlite3_errmsg(handle);
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(handle);
+            noteSqlError(code);
+            qWarning("VeSqlUtil::insertRow %s: row %d failed: %s; nothing written",
+                     qPrintable(table), i + 1, sqlite3_errmsg(handle));
+            sqlite3_finalize(statement);
+            return -rows;
         }
         sqlite3_reset(statement);
     }
     sqlite3_finalize(statement);
-    if (failed) {
-        qWarning("VeSqlUtil::insertRow %s: %d rows failed: %s", qPrintable(table), failed,
-                 lastError.constData());
-        return written ? -written : -1;
-    }
-    return written;
+    return unit.release() ? rows : -rows;
 }
 
 // ---- upload ------------------------------------------------------------------

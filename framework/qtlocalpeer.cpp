@@ -17,11 +17,9 @@ const char kAck[] = "ack";
 const char kBufferProperty[] = "_ve_peer_buffer";
 } // namespace
 
-QString QtLocalPeer::socketNameFor(const QString &id)
+QString QtLocalPeer::socketNameFor(const QString &id, const QString &prefixSource)
 {
-    QString prefix = id;
-    if (prefix.isEmpty())
-        prefix = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString prefix = prefixSource.isEmpty() ? id : prefixSource;
     QString letters;
     for (const QChar c : qAsConst(prefix)) {
         if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
@@ -37,9 +35,14 @@ QString QtLocalPeer::socketNameFor(const QString &id)
 
 QtLocalPeer::QtLocalPeer(QObject *parent, const QString &appId) : QObject(parent), m_id(appId)
 {
-    if (m_id.isEmpty())
+    // Without an id the program file stands for it: its full path is the id
+    // (and gives the checksum), its file name the letters of the prefix.
+    QString prefixSource;
+    if (m_id.isEmpty()) {
         m_id = QCoreApplication::applicationFilePath();
-    m_socketName = socketNameFor(m_id);
+        prefixSource = QFileInfo(m_id).fileName();
+    }
+    m_socketName = socketNameFor(m_id, prefixSource);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_lockFile.setFileName(QDir(QDir::tempPath()).absolutePath() + QLatin1Char('/') +

@@ -28,7 +28,9 @@ public:
     QString socketName() const { return m_socketName; }
     QString lockFileName() const { return m_lockFile.fileName(); }
 
-    static QString socketNameFor(const QString &id);
+    // The socket name of an id; the letters of its prefix come from
+    // prefixSource when one is given, else from the id.
+    static QString socketNameFor(const QString &id, const QString &prefixSource = QString());
 
 Q_SIGNALS:
     void messageReceived(const QString &message);

@@ -65,6 +65,8 @@ UxMainWindow::UxMainWindow(QWidget *parent, Qt::WindowFlags flags) : QMainWindow
         bar->addMovedWidget(outer);
     }
     m_mover = new UxWidgetMovingHelper(outer);
+    // The frame only borrows it (setMovingHelper): the window owns it.
+    m_mover->setParent(this);
     m_mover->setTopWindow(outer);
     if (frame)
         frame->setMovingHelper(m_mover);

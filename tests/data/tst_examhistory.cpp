@@ -235,6 +235,16 @@ void TestExamHistory::evaluationBooksUpdate()
              id);
     QCOMPARE(toList(books->estvocabBookIdsByKbaseId(kKb)), QStringList({"y1", "y2", "y3", "y4"}));
     QCOMPARE(scalar(QStringLiteral("SELECT max(ts) FROM estvocabbooks")).toInt(), 300);
+
+    // The result is the number of rows that failed: here two of three have
+    // a time that is no integer.
+    QVariantMap bad = evaluationBooks(kKb, "w", 0);
+    bad.insert(QStringLiteral("ts"), QStringLiteral("soon"));
+    QVariantMap bad2 = evaluationBooks(kKb2, "v", 0);
+    bad2.insert(QStringLiteral("ts"), 1.5);
+    QCOMPARE(books->update(QVariantList{bad, evaluationBooks(kKb, "u", 400), bad2}), 2);
+    QCOMPARE(toList(books->estvocabBookIdsByKbaseId(kKb)), QStringList({"u1", "u2", "u3", "u4"}));
+    QCOMPARE(toList(books->estvocabBookIdsByKbaseId(kKb2)), QStringList({"z1", "z2", "z3", "z4"}));
 }
 
 VE_TEST_MAIN(TestExamHistory)

@@ -240,7 +240,8 @@ void TestFavBook::updateCountsFailedRows()
                             " BEGIN SELECT RAISE(ABORT, 'refused'); END")
                  .arg(kB2)));
     const QVariantList list{serverRow(kUser, oid(kB1), 1), serverRow(kUser, oid(kB2), 2)};
-    QVERIFY(VeFavBook::instance()->update(list) != 0);
+    // The number of rows that failed.
+    QCOMPARE(VeFavBook::instance()->update(list), 1);
     QCOMPARE(rows(kUser), QStringList{QStringLiteral("%1/1/1").arg(kB1)});
 }
 

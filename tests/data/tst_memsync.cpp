@@ -208,6 +208,11 @@ private slots:
         QTest::addColumn<QString>("badLine");
         QTest::newRow("too few values") << "x,u1,e,kb,1";
         QTest::newRow("too many values") << line("e", 1) + ",extra";
+        QTest::newRow("level beyond 64 bits")
+            << QString(line("e", 1)).replace(",1,1,", ",99999999999999999999999,1,");
+        QTest::newRow("nrt -1e400")
+            << QString(line("e", 1)).replace(QString::number(kNow + 5000), "-1e400");
+        QTest::newRow("level abc") << QString(line("e", 1)).replace(",1,1,", ",abc,1,");
     }
     void badLineRollsBackTheWholeReply()
     {
@@ -240,6 +245,52 @@ private slots:
         // whole.
         QVERIFY(mem->update(section({line("a", 9), badLine}), false) < 0);
         QCOMPARE(rows().value("a"), qMakePair(3, 0));
+    }
+
+    void repeatedHeaderNameRefusesTheSection()
+    {
+        addMem("a", 3, 1);
+        const QString text = "uid,krid,level,level\n" + kUser + ",a,9,4";
+        QVERIFY(VeMem::instance()->update(text, false) < 0);
+        QCOMPARE(rows(), (QMap<QString, QPair<int, int>>{{"a", {3, 1}}}));
+    }
+
+    void firstSyncThroughTheBulkInsertIsConfirmed_data()
+    {
+        QTest::addColumn<QString>("memHeader");
+        QTest::addColumn<QString>("statHeader");
+        QTest::newRow("sections without sync") << "_id,uid,krid,kbid,level,ts,nrt"
+                                               << "_id,uid,ts0,time,score,new,rvw,fin";
+        QTest::newRow("sections sending sync 0") << "_id,uid,krid,kbid,level,ts,nrt,sync"
+                                                 << "_id,uid,ts0,time,score,new,rvw,fin,sync";
+    }
+    void firstSyncThroughTheBulkInsertIsConfirmed()
+    {
+        QFETCH(QString, memHeader);
+        QFETCH(QString, statHeader);
+        const bool sync = memHeader.endsWith("sync");
+        QStringList mems{memHeader};
+        for (int i = 0; i < 5; ++i)
+            mems << QStringLiteral("%1,%2,k%3,%4,%3,%5,%6")
+                            .arg(VeSqlUtil::newMongoId(), kUser)
+                            .arg(i)
+                            .arg(kKbase)
+                            .arg(kNow - 100)
+                            .arg(kNow + 5000) +
+                        (sync ? ",0" : "");
+        QCOMPARE(VeSqlUtil::insertRow("mems", mems), 5);
+        const QStringList stats{statHeader, QStringLiteral("%1,%2,%3,60,70,1,0,0")
+                                                    .arg(VeSqlUtil::newMongoId(), kUser)
+                                                    .arg(kNow - kNow % 3600) +
+                                                (sync ? ",0" : "")};
+        QCOMPARE(VeSqlUtil::insertRow("hourlymemstats", stats), 1);
+        QCOMPARE(scalar("SELECT count(*) FROM mems WHERE sync=1").toInt(), 5);
+        QCOMPARE(scalar("SELECT count(*) FROM hourlymemstats WHERE sync=1").toInt(), 1);
+        // The next exchange has nothing to upload.
+        QVERIFY(VeMem::instance()->dataForSync(kUser).isEmpty());
+        QVERIFY(VeMemStat::instance()
+                    ->dataForSync(kUser, VeMemStat::STAT_PERIOD_HOURLY, false)
+                    .isEmpty());
     }
 
     void syncTimes()

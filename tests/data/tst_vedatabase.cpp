@@ -296,6 +296,35 @@ private slots:
         QCOMPARE(pref->currentBookId(), QString());
     }
 
+    void fileThatCanOnlyBeReadIsAFailedOpen()
+    {
+        // A file in a format this SQLite may read but not write opens read
+        // only, whatever the file's modes (tests run as root).
+        const QString path = m_data + QStringLiteral("/readonly.vdb");
+        QVERIFY(veBuildFixtureDatabase(path));
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "raw");
+            raw.setDatabaseName(path);
+            QVERIFY(raw.open());
+            QVERIFY(QSqlQuery(raw).exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase("raw");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(18));
+            QVERIFY(file.putChar(char(3))); // the write version
+        }
+        m_warnings.clear();
+        const QString before = VeDatabase::instance()->fileName();
+        QVERIFY(!VeDatabase::instance()->openFile(path));
+        QVERIFY(!VeDatabase::database().isOpen());
+        QCOMPARE(VeDatabase::instance()->fileName(), QString());
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY(before.isEmpty() || VeDatabase::instance()->openFile(before));
+    }
+
     void isValidField()
     {
         VeDatabase *db = VeDatabase::instance();

@@ -7,6 +7,7 @@
 
 #include "veclock.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,56 @@ int openHandles(const QString &file)
             ++count;
     }
     return count;
+}
+
+// Runs a statement on the writing thread's own connection as each page
+// begins: how a test makes that connection unable to write.
+class WriterStatement
+{
+public:
+    WriterStatement()
+    {
+        m_connection = QObject::connect(
+            VeMemSave::instance(), &VeMemSave::started, VeMemSave::instance(),
+            [this] {
+                QString sql = m_sql;
+                if (sql.contains("%1")) {
+                    QSqlQuery count(VeDatabase::database());
+                    count.exec("PRAGMA page_count");
+                    sql = sql.arg(count.next() ? count.value(0).toInt() : 0);
+                }
+                QSqlQuery query(VeDatabase::database());
+                if (!sql.isEmpty() && !query.exec(sql))
+                    qWarning() << "writer:" << sql << query.lastError().text();
+            },
+            Qt::DirectConnection);
+    }
+    ~WriterStatement() { QObject::disconnect(m_connection); }
+    // "%1" stands for the file's page count at that moment.
+    void set(const QString &sql) { m_sql = sql; }
+
+private:
+    QMetaObject::Connection m_connection;
+    QString m_sql;
+};
+
+QByteArray memsHash()
+{
+    QSqlQuery q = exec("SELECT id, krid, level, ts, nrt, sync FROM mems ORDER BY id");
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    while (q.next()) {
+        for (int c = 0; c < 6; ++c)
+            hash.addData(q.value(c).toString().toUtf8() + '|');
+    }
+    return hash.result();
+}
+
+std::vector<VeKrecord> pageOf(int first, int count)
+{
+    std::vector<VeKrecord> page;
+    for (int i = first; i < first + count; ++i)
+        page.push_back(krecord(key(i), key(i)));
+    return page;
 }
 
 } // namespace
@@ -289,6 +340,110 @@ private slots:
         QVERIFY(VeDatabase::instance()->openFile(file));
         saveAndWait({krecord(key(2), key(2))}, {answered(kNow)});
         QCOMPARE(memCount(), 2);
+    }
+
+    void databaseFailureKeepsThePage_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("mended");
+        QTest::newRow("read-only connection") << "PRAGMA query_only=1"
+                                              << "PRAGMA query_only=0";
+    }
+
+    void databaseFailureKeepsThePage()
+    {
+        QFETCH(QString, broken);
+        QFETCH(QString, mended);
+        // Rows already there, packed tight so that new ones need new pages.
+        exec("BEGIN");
+        for (int i = 0; i < 3000; ++i)
+            exec("INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, nrt, sync) "
+                 "VALUES (?, ?, ?, ?, ?, ?, 2, ?, 1)",
+                 {10000 + i, key(10000 + i), kNow - 9000, kUser, key(50000 + i), kKbase, kNow});
+        exec("COMMIT");
+        exec("VACUUM");
+        const QByteArray before = memsHash();
+        const QString file = VeDatabase::instance()->fileName();
+        const QString recovery = VeMemSave::recoveryFileName(file);
+        QVERIFY(!QFileInfo::exists(recovery));
+
+        WriterStatement writer;
+        writer.set(broken);
+        saveAndWait(pageOf(1, 20), std::vector<MEMORIZE_ITEM>(20, answered(kNow)));
+        QVERIFY(VeMemSave::instance()->lastSaveFailed());
+        QCOMPARE(VeMemSave::instance()->pendingPages(), 1);
+        QCOMPARE(memsHash(), before);
+        QCOMPARE(scalar("SELECT count(*) FROM allmemstats").toInt(), 0);
+
+        // Writable again: the kept page goes in before the next one.
+        writer.set(mended);
+        saveAndWait(pageOf(100, 5), std::vector<MEMORIZE_ITEM>(5, answered(kNow + 1)));
+        QVERIFY(!VeMemSave::instance()->lastSaveFailed());
+        QCOMPARE(VeMemSave::instance()->pendingPages(), 0);
+        QCOMPARE(memCount(), 3025);
+        QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 25);
+
+        // Still failing at close: the page goes to the recovery file, for
+        // the owner's eyes only.
+        exec("VACUUM");
+        writer.set(broken);
+        // Failed answers: applied twice they would count twice.
+        MEMORIZE_ITEM failed = answered(kNow + 2);
+        failed.failCount = 1;
+        saveAndWait(pageOf(200, 20), std::vector<MEMORIZE_ITEM>(20, failed));
+        QVERIFY(VeMemSave::instance()->lastSaveFailed());
+        VeMemSave::instance()->shutdown();
+        writer.set(QString());
+        QCOMPARE(VeMemSave::instance()->pendingPages(), 0);
+        QVERIFY(QFileInfo::exists(recovery));
+        QCOMPARE(QFileInfo(recovery).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(memCount(), 3025);
+        const QByteArray kept = [&] {
+            QFile f(recovery);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        // The next opening applies it, once.
+        VeDatabase::instance()->close();
+        QVERIFY(VeDatabase::instance()->openFile(file));
+        QVERIFY(!QFileInfo::exists(recovery));
+        QCOMPARE(memCount(), 3045);
+        QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 45);
+        QCOMPARE(scalar("SELECT count(*) FROM mems WHERE ts=?", {kNow + 2}).toInt(), 20);
+        VeDatabase::instance()->close();
+        QVERIFY(VeDatabase::instance()->openFile(file));
+        QCOMPARE(memCount(), 3045);
+        // Even a file that outlived its application changes nothing.
+        {
+            QFile f(recovery);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(kept);
+        }
+        const QByteArray applied = memsHash();
+        VeDatabase::instance()->close();
+        QVERIFY(VeDatabase::instance()->openFile(file));
+        QVERIFY(!QFileInfo::exists(recovery));
+        QCOMPARE(memsHash(), applied);
+        QCOMPARE(scalar("SELECT new FROM allmemstats").toInt(), 45);
+    }
+
+    void pageKeptAcrossAFileChange()
+    {
+        // A page that could not be written when the user's file is left is
+        // written into that file, not the next one.
+        const QString file = VeDatabase::instance()->fileName();
+        WriterStatement writer;
+        writer.set("PRAGMA query_only=1");
+        saveAndWait(pageOf(1, 4), std::vector<MEMORIZE_ITEM>(4, answered(kNow)));
+        QVERIFY(VeMemSave::instance()->lastSaveFailed());
+        writer.set("PRAGMA query_only=0");
+        VeDatabase::instance()->close();
+        QCOMPARE(VeMemSave::instance()->pendingPages(), 0);
+        QVERIFY(QFileInfo::exists(VeMemSave::recoveryFileName(file)));
+        QVERIFY(VeDatabase::instance()->openFile(file));
+        QCOMPARE(memCount(), 4);
+        QVERIFY(!QFileInfo::exists(VeMemSave::recoveryFileName(file)));
     }
 
     void emptyPage()

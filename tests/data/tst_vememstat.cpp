@@ -354,8 +354,8 @@ private slots:
                                  .arg(day);
         QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, text, firstSync) >= 0);
         QCOMPARE(scalar("SELECT count(*) FROM dailymemstats").toInt(), 1);
-        QSqlQuery q = exec("SELECT time, offset_time, sync, _id FROM dailymemstats WHERE uid=?",
-                           {kUser});
+        QSqlQuery q =
+            exec("SELECT time, offset_time, sync, _id FROM dailymemstats WHERE uid=?", {kUser});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 130);
         QCOMPARE(q.value(1).toInt(), 20);
@@ -377,20 +377,40 @@ private slots:
         QVERIFY(!q.next());
     }
 
+    void malformedReplyChangesNothing_data()
+    {
+        QTest::addColumn<bool>("perKbase");
+        QTest::addColumn<QString>("section");
+        const QString head = "_id,uid,ts0,time,score,new,rvw,fin\n";
+        const QString good = "5e0000000000000000000001,u1,%1,110,0,1,0,0\n";
+        QTest::newRow("short line") << false << head + good + "5e0000000000000000000002,u1,%2,5";
+        QTest::newRow("total abc")
+            << false << head + good + "5e0000000000000000000002,u1,%2,abc,0,1,0,0";
+        QTest::newRow("total beyond 64 bits")
+            << false
+            << head + good + "5e0000000000000000000002,u1,%2,99999999999999999999999,0,0,0,0";
+        QTest::newRow("score 1.5")
+            << false << head + "5e0000000000000000000001,u1,%1,110,1.5,1,0,0";
+        QTest::newRow("ts0 named twice")
+            << false << "_id,uid,ts0,time,ts0\n5e0000000000000000000001,u1,%1,110,%1";
+        QTest::newRow("per-kbase section without kbid") << true << head + good;
+        QTest::newRow("section without ts0")
+            << false << "_id,uid,time\n5e0000000000000000000001,u1,110";
+    }
+
     void malformedReplyChangesNothing()
     {
+        QFETCH(bool, perKbase);
+        QFETCH(QString, section);
         auto *stat = VeMemStat::instance();
         const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
         QCOMPARE(stat->saveMemstats({result(0, 1, 10, kKbase, kNow)}, kUser), 0);
-        QVERIFY(!stat->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
-        const QString text = QString("_id,uid,ts0,time,score,new,rvw,fin\n"
-                                     "5e0000000000000000000001,%1,%2,110,0,1,0,0\n"
-                                     "5e0000000000000000000002,%1,%3,5")
-                                 .arg(kUser)
-                                 .arg(day)
-                                 .arg(day - 86400);
-        QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, text, false) < 0);
-        QSqlQuery q = exec("SELECT time, offset_time, sync FROM dailymemstats");
+        QVERIFY(!stat->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, perKbase).isEmpty());
+        const QString text = section.arg(day).arg(day - 86400);
+        QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, perKbase, text, false) < 0);
+        QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, perKbase, text, true) < 0);
+        const QString table = perKbase ? "dailykbasememstats" : "dailymemstats";
+        QSqlQuery q = exec("SELECT time, offset_time, sync FROM " + table);
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 10);
         QCOMPARE(q.value(1).toInt(), 10);

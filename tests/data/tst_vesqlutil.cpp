@@ -6,6 +6,7 @@
 #include "vesqlutil.h"
 #include "vetestmain.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -103,6 +105,8 @@ private slots:
     void updateRowInsertThenUpdate();
     void updateRowReturnCodes();
     void hostileRecords();
+    void integerColumnsOfJsonRows_data();
+    void integerColumnsOfJsonRows();
     void updateRows();
     void baseDataGoesThroughRowWriter();
 
@@ -115,6 +119,8 @@ private slots:
     void sectionCheck_data();
     void sectionCheck();
     void bulkInsert();
+    void bulkInsertIsWholeOrNothing_data();
+    void bulkInsertIsWholeOrNothing();
     void bulkInsertRefusesBadSections_data();
     void bulkInsertRefusesBadSections();
 
@@ -509,6 +515,56 @@ void TestVeSqlUtil::hostileRecords()
     QCOMPARE(VeSqlUtil::escapeString(QStringLiteral("a'b''c")), QStringLiteral("a''b''''c"));
 }
 
+void TestVeSqlUtil::integerColumnsOfJsonRows_data()
+{
+    QTest::addColumn<QVariant>("level");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<qlonglong>("stored");
+    QTest::newRow("whole number") << QVariant(12.0) << true << 12LL;
+    QTest::newRow("text digits") << QVariant("-7") << true << -7LL;
+    QTest::newRow("largest 64-bit")
+        << QVariant("9223372036854775807") << true << std::numeric_limits<qlonglong>::max();
+    QTest::newRow("boolean") << QVariant(true) << true << 1LL;
+    QTest::newRow("date object") << QVariant(QVariantMap{{"sec", 1700000000}}) << true
+                                 << 1700000000LL;
+    QTest::newRow("fraction") << QVariant(1.5) << false << 0LL;
+    QTest::newRow("beyond 64 bits") << QVariant("99999999999999999999999") << false << 0LL;
+    QTest::newRow("1e23 as a number") << QVariant(1e23) << false << 0LL;
+    QTest::newRow("text") << QVariant("abc") << false << 0LL;
+    QTest::newRow("empty") << QVariant("") << false << 0LL;
+}
+
+void TestVeSqlUtil::integerColumnsOfJsonRows()
+{
+    QFETCH(QVariant, level);
+    QFETCH(bool, written);
+    QFETCH(qlonglong, stored);
+    const QVariantMap record{{"_id", "m1"}, {"uid", "u"}, {"krid", "k"}, {"level", level}};
+    // Insert, update and the batched insert agree.
+    QCOMPARE(VeSqlUtil::updateRow(QStringLiteral("mems"), record) == 0, written);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), written ? 1 : 0);
+    QCOMPARE(VeSqlUtil::updateRow(QStringLiteral("mems"),
+                                  {{"_id", "m2"}, {"uid", "u"}, {"krid", "k2"}, {"level", 3}}),
+             0);
+    QVariantMap update = record;
+    update[QStringLiteral("_id")] = QStringLiteral("m2");
+    update[QStringLiteral("krid")] = QStringLiteral("k2");
+    QCOMPARE(VeSqlUtil::updateRow(QStringLiteral("mems"), update) == 0, written);
+    QCOMPARE(value(QStringLiteral("SELECT level FROM mems WHERE _id='m2'")).toLongLong(),
+             written ? stored : 3LL);
+    QVariantMap batched = record;
+    batched[QStringLiteral("krid")] = QStringLiteral("k3");
+    QCOMPARE(VeSqlUtil::insertRows(
+                 QStringLiteral("mems"),
+                 QVariantList{QVariantMap{{"uid", "u"}, {"krid", "k4"}}, batched}) == 0,
+             written);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), written ? 4 : 1);
+    if (written) {
+        QCOMPARE(value(QStringLiteral("SELECT typeof(level) FROM mems WHERE krid='k3'")).toString(),
+                 QStringLiteral("integer"));
+    }
+}
+
 void TestVeSqlUtil::updateRows()
 {
     QVariantList list;
@@ -667,8 +723,8 @@ void TestVeSqlUtil::bulkInsert()
     const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     const QStringList lines = (QStringLiteral("uid, krid,level,memo,_id\r\n") +
                                QStringLiteral("u,k1,3,x&dot;y&ln;z&amp;dot;,o'1\r\n") +
-                               QStringLiteral("u,k2,,it's,o2\r\n") + QStringLiteral("u,k3,15,") +
-                               nul + QStringLiteral(",o3\r\n"))
+                               QStringLiteral("u,k2,-9223372036854775808,it's,o2\r\n") +
+                               QStringLiteral("u,k3,15,") + nul + QStringLiteral(",o3\r\n"))
                                   .split(QLatin1Char('\n'));
     const int firstId = VeSqlUtil::lastId(QStringLiteral("mems")) + 1;
     QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), lines), 3);
@@ -689,25 +745,63 @@ void TestVeSqlUtil::bulkInsert()
     QVERIFY(!query.next());
     QCOMPARE(VeSqlUtil::lastId(QStringLiteral("mems")), firstId + 3);
 
-    // A row that fails is counted against the result.
-    const QStringList again{QStringLiteral("uid,krid"), QStringLiteral("u,k1"),
-                            QStringLiteral("u,k9")};
-    QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), again), -1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems")), 4);
-
-    // Within a large section too, only the failing row is lost.
-    QStringList many{QStringLiteral("uid,krid,level")};
-    for (int i = 0; i < 150; ++i)
-        many << QStringLiteral("w,k%1,%2").arg(i == 100 ? 7 : i).arg(i % 16);
-    QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), many), -149);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems WHERE uid='w'")), 149);
-    QCOMPARE(value(QStringLiteral("SELECT level FROM mems WHERE uid='w' AND krid='k149'")).toInt(),
-             149 % 16);
+    QCOMPARE(value(QStringLiteral("SELECT level FROM mems WHERE krid='k2'")).toLongLong(),
+             std::numeric_limits<qint64>::min());
+    // Rows written from the server are the server's: nothing to upload.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM mems WHERE sync=1")), 3);
 
     // The server's id column never replaces the local id.
     const QStringList withId{QStringLiteral("id,uid,krid"), QStringLiteral("1,v,k1")};
     QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), withId), 1);
     QVERIFY(value(QStringLiteral("SELECT id FROM mems WHERE uid='v'")).toInt() > firstId + 3);
+}
+
+void TestVeSqlUtil::bulkInsertIsWholeOrNothing_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("result");
+    const QString head = QStringLiteral("uid,krid,level,nrt");
+    QTest::newRow("duplicate key in row 2 of 3")
+        << QStringList{head, "u,a,1,5", "u,a,2,5", "u,c,3,5"} << -3;
+    QTest::newRow("duplicate of a stored row")
+        << QStringList{head, "u,x,1,5", "u,stored,2,5", "u,y,3,5"} << -3;
+    QTest::newRow("write forced to fail at row 2")
+        << QStringList{head, "u,a,1,5", "u,boom,2,5", "u,c,3,5"} << -3;
+    QStringList many{head};
+    for (int i = 0; i < 150; ++i)
+        many << QStringLiteral("w,k%1,%2,5").arg(i == 100 ? 7 : i).arg(i % 16);
+    QTest::newRow("large section, row 101 fails") << many << -150;
+    QTest::newRow("id named twice") << QStringList{"id,uid,id,krid", "1,u,2,a", "3,u,4,b"} << -1;
+    QTest::newRow("level named twice") << QStringList{"uid,krid,level,LEVEL", "u,a,1,2"} << -1;
+    QTest::newRow("level beyond 64 bits")
+        << QStringList{head, "u,a,1,5", "u,b,99999999999999999999999,5"} << -1;
+    QTest::newRow("nrt -1e400") << QStringList{head, "u,a,1,-1e400"} << -1;
+    QTest::newRow("level 1.5") << QStringList{head, "u,a,1.5,5"} << -1;
+    QTest::newRow("level empty") << QStringList{head, "u,a,,5"} << -1;
+    QTest::newRow("level with a blank") << QStringList{head, "u,a, 3,5"} << -1;
+    QTest::newRow("level abc") << QStringList{head, "u,a,abc,5"} << -1;
+}
+
+void TestVeSqlUtil::bulkInsertIsWholeOrNothing()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, result);
+    QSqlQuery query(VeDatabase::database());
+    QVERIFY(query.exec(QStringLiteral(
+        "INSERT INTO mems (id, uid, krid, level, nrt, sync) VALUES (1, 'u', 'stored', 4, 9, 0)")));
+    QVERIFY(query.exec(QStringLiteral("CREATE TEMP TRIGGER boom BEFORE INSERT ON mems "
+                                      "WHEN NEW.krid = 'boom' BEGIN SELECT RAISE(ABORT, 'forced'); "
+                                      "END")));
+    const QString dump =
+        QStringLiteral("SELECT group_concat(id || '|' || uid || '|' || krid || '|' "
+                       "|| level || '|' || nrt || '|' || sync, ';') FROM "
+                       "(SELECT * FROM mems ORDER BY id)");
+    const QByteArray before =
+        QCryptographicHash::hash(value(dump).toString().toUtf8(), QCryptographicHash::Md5);
+    QCOMPARE(VeSqlUtil::insertRow(QStringLiteral("mems"), lines), result);
+    QVERIFY(query.exec(QStringLiteral("DROP TRIGGER boom")));
+    QCOMPARE(QCryptographicHash::hash(value(dump).toString().toUtf8(), QCryptographicHash::Md5),
+             before);
 }
 
 void TestVeSqlUtil::bulkInsertRefusesBadSections_data()

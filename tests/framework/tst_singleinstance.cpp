@@ -3,6 +3,7 @@
 #include "vetestmain.h"
 
 #include <QDataStream>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QtTest>
@@ -83,6 +84,25 @@ private slots:
                                      .arg(crcX25(id.toUtf8()), 0, 16)
                                      .arg(::getuid(), 0, 16);
         QCOMPARE(QtLocalPeer::socketNameFor(id), expected);
+    }
+
+    void emptyIdStandsForTheProgramFile()
+    {
+        // The program's full path is the id; the letters of its file name
+        // (not of the whole path) make the prefix.
+        QtLocalPeer peer(nullptr, QString());
+        const QString path = QCoreApplication::applicationFilePath();
+        QCOMPARE(peer.applicationId(), path);
+        QString letters;
+        for (const QChar c : QFileInfo(path).fileName()) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                letters += c;
+        }
+        const QString expected = QString("qtsingleapp-%1-%2-%3")
+                                     .arg(letters.left(6))
+                                     .arg(crcX25(path.toUtf8()), 0, 16)
+                                     .arg(::getuid(), 0, 16);
+        QCOMPARE(peer.socketName(), expected);
     }
 
     void sameLettersDifferentSockets()

@@ -5,6 +5,7 @@
 #include "uxtitlebar.h"
 #include "uxtitlebarwidget.h"
 #include "uxwidgethelper.h"
+#include "uxwidgetmovinghelper.h"
 #include "uxwidgetsizinghelper.h"
 #include "veclock.h"
 #include "verandom.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -163,6 +165,12 @@ void TestUxMainWindow::defaultSizeAndTimer()
     QCOMPARE(m_window->dlgFrame()->objectName(), QStringLiteral("dlgfm"));
     QCOMPARE(m_window->dlgFrame()->parentWidget(), m_window->centralWidget());
     QVERIFY(m_window->dlgFrame()->isHidden());
+    // The moving helper goes with its window.
+    QPointer<UxWidgetMovingHelper> mover = m_window->movingHelper();
+    QVERIFY(mover);
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(mover.isNull());
 }
 
 void TestUxMainWindow::fixedSize()
