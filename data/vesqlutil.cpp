@@ -278,7 +278,9 @@ KeptColumns keptColumns(const QString &table, const QMap<QString, QVariant> &rec
         if (isIntegerColumn(table, name)) {
             if (it.value().userType() == QMetaType::Bool)
                 text = it.value().toBool() ? QStringLiteral("1") : QStringLiteral("0");
-            else if (!isIntegerText(text) && kept.notInteger.isEmpty())
+            // An empty value stays empty, as the server sends it for a
+            // column it has no value for.
+            else if (!text.isEmpty() && !isIntegerText(text) && kept.notInteger.isEmpty())
                 kept.notInteger = name;
         }
         const QString key = name.toLower();

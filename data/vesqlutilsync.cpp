@@ -204,7 +204,8 @@ QString VeSqlUtil::sectionFault(const QString &table, const QStringList &lines)
                 .arg(values.size())
                 .arg(names.size());
         for (int i = 0; i < values.size(); ++i) {
-            if (integer.at(i) && !isIntegerText(values.at(i).toString()))
+            if (integer.at(i) && !values.at(i).isEmpty() &&
+                !isIntegerText(values.at(i).toString()))
                 return QStringLiteral("line %1: %2 is not an integer").arg(l).arg(names.at(i));
         }
     }
