@@ -1,5 +1,7 @@
 #include "apppref.h"
 #include "mainwindow.h"
+#include "onlineupdate/dornupdatewindow.h"
+#include "onlineupdate/thread_ols.h"
 #include "qtsingleapplication.h"
 #include "uxskinitemmodel.h"
 #include "vedatabase.h"
@@ -27,6 +29,7 @@ int main(int argc, char **argv)
     QApplication::setFont(QFont(QStringLiteral("Tahoma")));
     QFontDatabase::addApplicationFont(pref->appDir() + QStringLiteral("/font/enphonetic.ttf"));
 
+    dornUpdateWindow::registerFactory();
     int rc = 0;
     {
         MainWindow window;
@@ -38,6 +41,7 @@ int main(int argc, char **argv)
         // Nothing of a study page is lost: the save thread ends before the
         // database goes.
         VeMemSave::instance()->shutdown();
+        Shutdown_pThread_OLS();
         VeDatabase::release();
         app.setMainWindow(nullptr);
     }

@@ -39,6 +39,7 @@ public:
     void setClientId(int id) { m_clientId = id; }
     QString appVersion() const { return m_appVersion; }
     QString updateUrl() const { return m_serviceUrl; }
+    void setUpdateUrl(const QString &url) { m_serviceUrl = url; }
     QString serviceProductKey() const { return m_serviceProductKey; }
     QString product_key() const;
 
@@ -62,6 +63,8 @@ public:
     static QString cleanTempName(const QString &name, const QString &fallback);
 
     static const char *builtInServiceUrl();
+    // The organisation name of the native settings store.
+    static QString organizationName();
 
 private:
     void readBootstrap();
