@@ -139,7 +139,7 @@ bool dornUpdateWindow::isShowUpdating()
     VePref *pref = appPref();
     const QString id = (pref ? pref->serviceProductKey() : m_productKey) + QStringLiteral("_update");
     if (!g_onlyLocalPeer)
-        g_onlyLocalPeer = new QtLocalPeer(QCoreApplication::instance(), id);
+        g_onlyLocalPeer = new QtLocalPeer(nullptr, id);
     if (!g_onlyLocalPeer->isClient())
         return false;
     g_onlyLocalPeer->sendMessage(id, 5000);

@@ -67,7 +67,7 @@ struct VeUpdateServer::Private
     QByteArray packageOf(const Release &release) const;
     void record(const Request &request);
     void serve(const httplib::Request &req, httplib::Response &res);
-    void answerService(const httplib::Request &req, httplib::Response &res);
+    QByteArray answerService(const httplib::Request &req);
     void send(Target target, const Fault &fault, const QByteArray &body, const char *type,
               httplib::Response &res);
 };
@@ -181,7 +181,7 @@ void VeUpdateServer::Private::send(Target target, const Fault &fault, const QByt
     res.set_content(body.toStdString(), type);
 }
 
-void VeUpdateServer::Private::answerService(const httplib::Request &req, httplib::Response &res)
+QByteArray VeUpdateServer::Private::answerService(const httplib::Request &req)
 {
     const QString product = QString::fromStdString(req.get_param_value("product"));
     const QString version = QString::fromStdString(req.get_param_value("version"));
@@ -213,8 +213,7 @@ void VeUpdateServer::Private::answerService(const httplib::Request &req, httplib
         else
             answer.insert(m.key(), m.value());
     }
-    res.set_content(QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString(),
-                    "application/json");
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
 void VeUpdateServer::Private::serve(const httplib::Request &req, httplib::Response &res)
@@ -245,7 +244,7 @@ void VeUpdateServer::Private::serve(const httplib::Request &req, httplib::Respon
             res.status = 302;
             res.set_header("Location", fault.redirect.toStdString());
         } else if (request.target == Service) {
-            answerService(req, res);
+            send(Service, fault, answerService(req), "application/json", res);
         } else if (const Release *r = releaseByPackage(name)) {
             const QByteArray package = packageOf(*r);
             if (request.target == Package) {
