@@ -249,7 +249,7 @@ void VeUpdateWindow::on_pushButton_update_clicked()
     m_md5File.setFileName(m_localPath + QStringLiteral(".md5"));
     if (m_md5File.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QUrl md5Url = url;
-        md5Url.setPath(url.path() + QStringLiteral(".md5"));
+        md5Url.setPath(url.path(QUrl::FullyEncoded) + QStringLiteral(".md5"), QUrl::StrictMode);
         md5Url.setQuery(QString());
         md5Url.setFragment(QString());
         m_md5Reply = get(md5Url.toString(), &m_md5File);
@@ -480,8 +480,11 @@ void VeUpdateWindow::on_pushButton_4_clicked()
     quit();
 }
 
-void VeUpdateWindow::on_messageReceived(const QString &)
+void VeUpdateWindow::on_messageReceived(const QString &message)
 {
+    // Every message only brings the window forward (the application does
+    // that); the line is for diagnostics.
+    qDebug().noquote() << "message received:" << message;
 }
 
 void VeUpdateWindow::quit()

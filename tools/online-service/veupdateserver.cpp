@@ -58,6 +58,7 @@ struct VeUpdateServer::Private
     qint64 packageSize = -1;
     QMap<QString, QString> answerMembers;
     QString packageBase;
+    QString packageName;
     std::condition_variable stallWake;
     bool stopping = false;
     quint64 stallGeneration = 0;
@@ -110,7 +111,7 @@ bool VeUpdateServer::Private::load(QString *error)
 const Release *VeUpdateServer::Private::releaseByPackage(const QString &name) const
 {
     for (const Release &r : releases) {
-        if (r.packageName == name)
+        if ((packageName.isEmpty() ? r.packageName : packageName) == name)
             return &r;
     }
     return nullptr;
@@ -195,7 +196,10 @@ QByteArray VeUpdateServer::Private::answerService(const httplib::Request &req)
                                  ? QStringLiteral("http://%1:%2/").arg(options.host).arg(port)
                                  : packageBase;
         answer.insert(QStringLiteral("count"), QStringLiteral("1"));
-        answer.insert(QStringLiteral("url"), base + QStringLiteral("packages/") + it->packageName);
+        const QString name = packageName.isEmpty() ? it->packageName : packageName;
+        answer.insert(QStringLiteral("url"),
+                      base + QStringLiteral("packages/") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(name)));
         answer.insert(QStringLiteral("info"), it->notes);
         answer.insert(QStringLiteral("sha256"),
                       QString::fromLatin1(
@@ -227,7 +231,8 @@ void VeUpdateServer::Private::serve(const httplib::Request &req, httplib::Respon
     static const QString packages = QStringLiteral("/packages/");
     QString name;
     if (request.path.startsWith(packages)) {
-        name = QUrl::fromPercentEncoding(request.path.mid(packages.size()).toUtf8());
+        // The server hands the path over decoded.
+        name = request.path.mid(packages.size());
         request.target = name.endsWith(QLatin1String(".md5")) ? Md5 : Package;
         if (request.target == Md5)
             name.chop(4);
@@ -264,7 +269,7 @@ void VeUpdateServer::Private::serve(const httplib::Request &req, httplib::Respon
             res.status = 404;
             res.set_content("not found", "text/plain");
         }
-        request.status = fault.drop ? 0 : res.status;
+        request.status = fault.drop ? 0 : res.status < 0 ? 200 : res.status;
         record(request);
     }
     if (delay > 0)
@@ -482,6 +487,7 @@ void VeUpdateServer::clearFaults()
         d->packageSize = -1;
         d->answerMembers.clear();
         d->packageBase.clear();
+        d->packageName.clear();
         ++d->stallGeneration;
     }
     d->stallWake.notify_all();
@@ -498,4 +504,10 @@ QString VeUpdateServer::packageName(const QString &productKey) const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->releases.value(productKey).packageName;
+}
+
+void VeUpdateServer::setPackageName(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->packageName = name;
 }

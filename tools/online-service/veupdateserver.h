@@ -79,6 +79,8 @@ public:
     void setAnswerMember(const QString &name, const QString &value);
     // Package URLs in answers start with this base instead of baseUrl().
     void setPackageBase(const QString &base);
+    // Every release's package goes by this name (in answers and on the wire).
+    void setPackageName(const QString &name);
     void clearFaults();
 
     // The package bytes served for the product's release.
