@@ -87,6 +87,7 @@ void VeUpdateWindow::Init(const QString &productKey, const QString &version,
     m_appName = appName;
     m_third = third;
     m_serviceUrl = serviceUrl;
+    widgetHelper()->setAllWindowTitle(m_appName);
     retranslate();
 }
 
@@ -262,6 +263,14 @@ void VeUpdateWindow::on_pushButton_update_clicked()
     m_reply = get(m_downloadUrl, &m_file);
     connect(m_reply.data(), &QNetworkReply::downloadProgress, this,
             &VeUpdateWindow::on_download_updateDataReadProgress);
+    // The reply reports progress at most every few hundred milliseconds; the
+    // bytes on disk tell it at every chunk.
+    connect(m_reply.data(), &QNetworkReply::readyRead, this, [this] {
+        if (!m_reply)
+            return;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        on_download_updateDataReadProgress(m_file.size(), length.isValid() ? length.toLongLong() : -1);
+    });
     connect(m_reply.data(), &QNetworkReply::finished, this,
             &VeUpdateWindow::on_download_httpRequestFinished);
     m_elapsed = 0;

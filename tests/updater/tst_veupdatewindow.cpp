@@ -301,10 +301,12 @@ void TestVeUpdateWindow::formattime()
 
 void TestVeUpdateWindow::quitAnsweredNoKeepsDownloading()
 {
-    m_server.setStall(VeUpdateServer::Package, 1000);
+    m_server.setStall(VeUpdateServer::Package, 64 * 1024);
     {
         BoxAnswerer no(QMessageBox::No);
         QCOMPARE(m_window->checkUpate(), 1);
+        // The first 64 KiB of 150 KiB arrived.
+        QTRY_COMPARE(m_window->ui.label_6->text(), QString("42%"));
         m_window->ui.pushButton->click();
         QCOMPARE(no.texts, QStringList{"Are you sure to quit update wizard?"});
         QCOMPARE(no.titles, QStringList{"Velmora"});
