@@ -45,13 +45,8 @@ void UxWidgetPosManager::setSkin(UxSkin skin)
         m_shadowBottom = parts.at(2).trimmed().toInt();
         m_shadowLeft = parts.at(3).trimmed().toInt();
     } else {
-        WriteLog(QStringLiteral("%s(%d) : %s %08x"), "uxwidgetposmanager", 517,
-                 QDateTime::currentDateTime()
-                     .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
-                     .toUtf8()
-                     .constData(),
-                 0);
-        WriteLog(QStringLiteral("mainwindow_shadow_width needs four widths"));
+        WriteLogRecord("uxwidgetposmanager", 517,
+                       QStringLiteral("mainwindow_shadow_width needs four widths"));
     }
     m_maxArea = maxRect();
 }

@@ -139,7 +139,7 @@ bool dornUpdateWindow::isShowUpdating()
     VePref *pref = appPref();
     const QString id = (pref ? pref->serviceProductKey() : m_productKey) + QStringLiteral("_update");
     if (!g_onlyLocalPeer)
-        g_onlyLocalPeer = new QtLocalPeer(nullptr, id);
+        g_onlyLocalPeer = new QtLocalPeer(QCoreApplication::instance(), id);
     if (!g_onlyLocalPeer->isClient())
         return false;
     g_onlyLocalPeer->sendMessage(id, 5000);
@@ -391,16 +391,11 @@ void dornUpdateWindow::closeEvent(QCloseEvent *event)
 
 QString dornUpdateWindow::upDateWindowSize() const
 {
-    return QStringLiteral("%1,%2").arg(m_width).arg(m_height);
+    return VeUpdatePackage::formatWindowSize(m_width, m_height);
 }
 
 void dornUpdateWindow::setUpDateWindowSize(const QString &size)
 {
-    if (size.isEmpty() || size == upDateWindowSize())
-        return;
-    const QStringList parts = size.split(QLatin1Char(','));
-    if (parts.size() != 2)
-        return;
-    m_width = parts.at(0).toInt();
-    m_height = parts.at(1).toInt();
+    // The wizard keeps the numbers for style sheets and does nothing else with them.
+    VeUpdatePackage::parseWindowSize(size, &m_width, &m_height);
 }

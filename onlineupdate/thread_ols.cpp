@@ -3,7 +3,6 @@
 #include "shared/dornols.h"
 #include "writelog.h"
 
-#include <QDateTime>
 
 QList<OLS_INFO_PTR> s_olsInfoLost;
 QMutex s_mutexOlsInfoLost;
@@ -57,13 +56,7 @@ void Thread_OLS::run()
             result = dornols::instance()->getUpdateInfo(arg.productKey, arg.version, arg.third,
                                                         *arg.res);
         } else {
-            WriteLog(QStringLiteral("%s(%d) : %s %08x"), "dornupdatewindow", 1063,
-                     QDateTime::currentDateTime()
-                         .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
-                         .toUtf8()
-                         .constData(),
-                     0);
-            WriteLog(QString());
+            WriteLogRecord("dornupdatewindow", 1063, QString());
         }
         // Served or not, the caller learns at once.
         QMutexLocker lock(&info->arg.mutex);

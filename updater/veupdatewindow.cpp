@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,13 +31,7 @@ VePref *appPref()
 
 void trace(int line)
 {
-    WriteLog(QStringLiteral("%s(%d) : %s %08x"), "veupdatewindow", line,
-             QDateTime::currentDateTime()
-                 .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
-                 .toUtf8()
-                 .constData(),
-             0);
-    WriteLog(QString());
+    WriteLogRecord("veupdatewindow", line, QString());
 }
 
 bool isSuccess(QNetworkReply *reply)
@@ -72,11 +65,7 @@ VeUpdateWindow::VeUpdateWindow(QWidget *parent, Qt::WindowFlags flags) : UxMainW
 
 VeUpdateWindow::~VeUpdateWindow()
 {
-    m_aborted = true;
-    if (m_reply)
-        m_reply->abort();
-    if (m_md5Reply)
-        m_md5Reply->abort();
+    abortDownload();
 }
 
 void VeUpdateWindow::Init(const QString &productKey, const QString &version,
@@ -398,16 +387,21 @@ bool VeUpdateWindow::askQuit()
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-void VeUpdateWindow::on_pushButton_clicked()
+void VeUpdateWindow::abortDownload()
 {
-    if (!askQuit())
-        return;
     m_aborted = true;
     if (m_reply)
         m_reply->abort();
     if (m_md5Reply)
         m_md5Reply->abort();
     m_timer->stop();
+}
+
+void VeUpdateWindow::on_pushButton_clicked()
+{
+    if (!askQuit())
+        return;
+    abortDownload();
     quit();
 }
 
@@ -418,12 +412,7 @@ void VeUpdateWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_aborted = true;
-    if (m_reply)
-        m_reply->abort();
-    if (m_md5Reply)
-        m_md5Reply->abort();
-    m_timer->stop();
+    abortDownload();
     event->accept();
     quit();
 }
@@ -503,17 +492,11 @@ void VeUpdateWindow::quit()
 
 QString VeUpdateWindow::upDateWindowSize() const
 {
-    return QStringLiteral("%1,%2").arg(m_width).arg(m_height);
+    return VeUpdatePackage::formatWindowSize(m_width, m_height);
 }
 
 void VeUpdateWindow::setUpDateWindowSize(const QString &size)
 {
-    if (size.isEmpty() || size == upDateWindowSize())
-        return;
-    const QStringList parts = size.split(QLatin1Char(','));
-    if (parts.size() != 2)
-        return;
-    m_width = parts.at(0).toInt();
-    m_height = parts.at(1).toInt();
-    setMyFixedSize(QSize(m_width, m_height));
+    if (VeUpdatePackage::parseWindowSize(size, &m_width, &m_height))
+        setMyFixedSize(QSize(m_width, m_height));
 }

@@ -72,6 +72,7 @@ protected:
 
 private:
     bool askQuit();
+    void abortDownload();
     void finishDownload();
     void fail(const QString &title, const QString &text);
     QNetworkReply *get(const QString &url, QFile *file);

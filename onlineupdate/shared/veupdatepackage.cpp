@@ -95,6 +95,23 @@ bool handOff(const QString &path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+QString formatWindowSize(int width, int height)
+{
+    return QStringLiteral("%1,%2").arg(width).arg(height);
+}
+
+bool parseWindowSize(const QString &text, int *width, int *height)
+{
+    if (text.isEmpty() || text == formatWindowSize(*width, *height))
+        return false;
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return false;
+    *width = parts.at(0).toInt();
+    *height = parts.at(1).toInt();
+    return true;
+}
+
 void hardenWebView(QWebView *view)
 {
     QWebSettings *s = view->settings();

@@ -31,6 +31,12 @@ QString verifiedStoredPackage(VePref *pref);
 // Hands the package to the desktop's opener; false when nothing took it.
 bool handOff(const QString &path);
 
+// The "UpDateWindowSize" property of both windows: "width,height". A
+// non-empty text that differs from the current one and has exactly two parts
+// gives the two numbers.
+QString formatWindowSize(int width, int height);
+bool parseWindowSize(const QString &text, int *width, int *height);
+
 // Web views show the service's HTML without scripts, plugins or local files;
 // links go to the browser, and only http and https ones.
 void hardenWebView(QWebView *view);

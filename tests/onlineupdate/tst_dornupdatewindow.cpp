@@ -2,6 +2,7 @@
 #include "onlineupdate/dorncheckupdate.h"
 #include "onlineupdate/dornupdatewindow.h"
 #include "onlineupdate/thread_ols.h"
+#include "qtlocalpeer.h"
 #include "veapplication.h"
 #include "shared/veupdatepackage.h"
 #include "uxmessagebox.h"

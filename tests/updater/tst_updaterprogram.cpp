@@ -1,6 +1,7 @@
 #include "../onlineupdate/olsfixture.h"
 #include "onlineupdate/dornupdatewindow.h"
 #include "onlineupdate/thread_ols.h"
+#include "qtlocalpeer.h"
 #include "veapplication.h"
 #include "vepref.h"
 #include "vetestmain.h"

@@ -394,6 +394,14 @@ void TestVeUpdateWindow::fixedSize()
     QCOMPARE(m_window->objectName(), QString("uxfc_updatewindow"));
     QCOMPARE(m_window->widgetFrame()->objectName(), QString("uxfc_updatewindow_frame"));
     QCOMPARE(m_window->ui.verticalStackedWidget->currentIndex(), 1);
+    // Style sheets size the window through "UpDateWindowSize".
+    QCOMPARE(m_window->property("UpDateWindowSize").toString(), QString("-1,-1"));
+    m_window->setProperty("UpDateWindowSize", "640,420");
+    QCOMPARE(m_window->myFixedSize(), QSize(640, 420));
+    for (const char *ignored : {"", "1,2,3", "700"}) {
+        m_window->setProperty("UpDateWindowSize", ignored);
+        QCOMPARE(m_window->property("UpDateWindowSize").toString(), QString("640,420"));
+    }
 }
 
 VE_TEST_MAIN_APP(TestVeUpdateWindow, VeApplication)
