@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/veupdateform.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -54,17 +56,17 @@ public:
         verticalStackedWidget->setObjectName(QStringLiteral("verticalStackedWidget"));
         centralLayout->addWidget(verticalStackedWidget);
 
-        verticalStackedWidgetPage1 = page(QStringLiteral("verticalStackedWidgetPage1"));
+        verticalStackedWidgetPage1 = page("verticalStackedWidgetPage1");
         auto *layout = new QVBoxLayout(verticalStackedWidgetPage1);
-        label_name = label(verticalStackedWidgetPage1, QStringLiteral("label_name"));
+        label_name = label(verticalStackedWidgetPage1, "label_name");
         label_name->setWordWrap(true);
         layout->addWidget(label_name);
         frame_Content = new QFrame(verticalStackedWidgetPage1);
         frame_Content->setObjectName(QStringLiteral("frame_Content"));
         auto *content = new QVBoxLayout(frame_Content);
         content->setContentsMargins(0, 0, 0, 0);
-        label_version = label(frame_Content, QStringLiteral("label_version"));
-        label_importance = label(frame_Content, QStringLiteral("label_importance"));
+        label_version = label(frame_Content, "label_version");
+        label_importance = label(frame_Content, "label_importance");
         content->addWidget(label_version);
         content->addWidget(label_importance);
         frame_Web = new QFrame(frame_Content);
@@ -83,33 +85,24 @@ public:
         web->addWidget(widget_ad);
         content->addWidget(frame_Web, 1);
         layout->addWidget(frame_Content, 1);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        pushButton_cancel = button(verticalStackedWidgetPage1, QStringLiteral("pushButton_cancel"));
-        pushButton_update = button(verticalStackedWidgetPage1, QStringLiteral("pushButton_update"));
-        buttons->addWidget(pushButton_cancel);
-        buttons->addWidget(pushButton_update);
-        layout->addLayout(buttons);
+        pushButton_cancel = button(verticalStackedWidgetPage1, "pushButton_cancel");
+        pushButton_update = button(verticalStackedWidgetPage1, "pushButton_update");
+        layout->addLayout(VeUpdateForm::buttonRow({pushButton_cancel, pushButton_update}));
 
-        downloading = page(QStringLiteral("downloading"));
-        install = page(QStringLiteral("install"));
+        downloading = page("downloading");
+        install = page("install");
 
-        install_local = page(QStringLiteral("install_local"));
+        install_local = page("install_local");
         auto *local = new QVBoxLayout(install_local);
         textBrowser_2 = new QTextBrowser(install_local);
         textBrowser_2->setObjectName(QStringLiteral("textBrowser_2"));
         local->addWidget(textBrowser_2, 1);
-        auto *localButtons = new QHBoxLayout;
-        localButtons->addStretch(1);
-        pushButton_7 = button(install_local, QStringLiteral("pushButton_7"));
-        pushButton_6 = button(install_local, QStringLiteral("pushButton_6"));
-        pushButton_5 = button(install_local, QStringLiteral("pushButton_5"));
-        localButtons->addWidget(pushButton_7);
-        localButtons->addWidget(pushButton_6);
-        localButtons->addWidget(pushButton_5);
-        local->addLayout(localButtons);
+        pushButton_7 = button(install_local, "pushButton_7");
+        pushButton_6 = button(install_local, "pushButton_6");
+        pushButton_5 = button(install_local, "pushButton_5");
+        local->addLayout(VeUpdateForm::buttonRow({pushButton_7, pushButton_6, pushButton_5}));
 
-        uptodate = page(QStringLiteral("uptodate"));
+        uptodate = page("uptodate");
 
         window->setCentralWidget(centralWidget);
         retranslateUi(window);
@@ -126,29 +119,17 @@ public:
     }
 
 private:
-    QWidget *page(const QString &name)
+    QWidget *page(const char *name) { return VeUpdateForm::page(verticalStackedWidget, name); }
+    static QLabel *label(QWidget *parent, const char *name)
     {
-        auto *w = new QWidget(verticalStackedWidget);
-        w->setObjectName(name);
-        verticalStackedWidget->addWidget(w);
-        return w;
+        return VeUpdateForm::make<QLabel>(parent, name);
     }
-    static QLabel *label(QWidget *parent, const QString &name)
+    static QPushButton *button(QWidget *parent, const char *name)
     {
-        auto *l = new QLabel(parent);
-        l->setObjectName(name);
-        return l;
-    }
-    static QPushButton *button(QWidget *parent, const QString &name)
-    {
-        auto *b = new QPushButton(parent);
-        b->setObjectName(name);
-        return b;
+        return VeUpdateForm::make<QPushButton>(parent, name);
     }
     static void setButton(QPushButton *b, const char *text)
     {
-        const QString t = QCoreApplication::translate("dornUpdateWindowClass", text);
-        b->setText(t);
-        b->setToolTip(t);
+        VeUpdateForm::setButton(b, "dornUpdateWindowClass", text);
     }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/veupdateform.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -63,42 +65,42 @@ public:
         centralLayout->addWidget(verticalStackedWidget);
 
         // Page 0: what the service answered.
-        verticalStackedWidgetPage1 = page(QStringLiteral("verticalStackedWidgetPage1"));
+        verticalStackedWidgetPage1 = page("verticalStackedWidgetPage1");
         auto *p0 = new QVBoxLayout(verticalStackedWidgetPage1);
-        label_name = make<QLabel>(verticalStackedWidgetPage1, "label_name");
-        line_2 = make<QFrame>(verticalStackedWidgetPage1, "line_2");
+        label_name = VeUpdateForm::make<QLabel>(verticalStackedWidgetPage1, "label_name");
+        line_2 = VeUpdateForm::make<QFrame>(verticalStackedWidgetPage1, "line_2");
         line_2->setFrameShape(QFrame::HLine);
         line_2->setFrameShadow(QFrame::Sunken);
-        label_version = make<QLabel>(verticalStackedWidgetPage1, "label_version");
-        label_importance = make<QLabel>(verticalStackedWidgetPage1, "label_importance");
-        frame_Web = make<QFrame>(verticalStackedWidgetPage1, "frame_Web");
+        label_version = VeUpdateForm::make<QLabel>(verticalStackedWidgetPage1, "label_version");
+        label_importance = VeUpdateForm::make<QLabel>(verticalStackedWidgetPage1, "label_importance");
+        frame_Web = VeUpdateForm::make<QFrame>(verticalStackedWidgetPage1, "frame_Web");
         auto *web = new QVBoxLayout(frame_Web);
         web->setContentsMargins(0, 0, 0, 0);
-        widget_web = make<QWebView>(frame_Web, "widget_web");
+        widget_web = VeUpdateForm::make<QWebView>(frame_Web, "widget_web");
         web->addWidget(widget_web);
         for (QWidget *w : {static_cast<QWidget *>(label_name), static_cast<QWidget *>(line_2),
                            static_cast<QWidget *>(label_version),
                            static_cast<QWidget *>(label_importance)})
             p0->addWidget(w);
         p0->addWidget(frame_Web, 1);
-        pushButton_cancel = make<QPushButton>(verticalStackedWidgetPage1, "pushButton_cancel");
-        pushButton_update = make<QPushButton>(verticalStackedWidgetPage1, "pushButton_update");
-        p0->addLayout(buttonRow({pushButton_cancel, pushButton_update}));
+        pushButton_cancel = VeUpdateForm::make<QPushButton>(verticalStackedWidgetPage1, "pushButton_cancel");
+        pushButton_update = VeUpdateForm::make<QPushButton>(verticalStackedWidgetPage1, "pushButton_update");
+        p0->addLayout(VeUpdateForm::buttonRow({pushButton_cancel, pushButton_update}));
 
         // Page 1: the download.
-        downloading = page(QStringLiteral("downloading"));
+        downloading = page("downloading");
         auto *p1 = new QVBoxLayout(downloading);
-        download_status = make<QLabel>(downloading, "download_status");
+        download_status = VeUpdateForm::make<QLabel>(downloading, "download_status");
         p1->addWidget(download_status);
-        frame_downloading = make<QFrame>(downloading, "frame_downloading");
+        frame_downloading = VeUpdateForm::make<QFrame>(downloading, "frame_downloading");
         auto *d = new QVBoxLayout(frame_downloading);
-        label_3 = make<QLabel>(frame_downloading, "label_3");
-        label_2 = make<QLabel>(frame_downloading, "label_2");
+        label_3 = VeUpdateForm::make<QLabel>(frame_downloading, "label_3");
+        label_2 = VeUpdateForm::make<QLabel>(frame_downloading, "label_2");
         auto *bar = new QHBoxLayout;
-        progressBar = make<QProgressBar>(frame_downloading, "progressBar");
+        progressBar = VeUpdateForm::make<QProgressBar>(frame_downloading, "progressBar");
         progressBar->setTextVisible(false);
         progressBar->setRange(0, 100);
-        label_6 = make<QLabel>(frame_downloading, "label_6");
+        label_6 = VeUpdateForm::make<QLabel>(frame_downloading, "label_6");
         label_6->setMinimumWidth(40);
         label_6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         bar->addWidget(progressBar, 1);
@@ -109,27 +111,27 @@ public:
         d->addLayout(bar);
         d->addStretch(1);
         p1->addWidget(frame_downloading, 1);
-        pushButton = make<QPushButton>(downloading, "pushButton");
-        p1->addLayout(buttonRow({pushButton}));
+        pushButton = VeUpdateForm::make<QPushButton>(downloading, "pushButton");
+        p1->addLayout(VeUpdateForm::buttonRow({pushButton}));
 
         // Page 2: the verified package.
-        install = page(QStringLiteral("install"));
+        install = page("install");
         auto *p2 = new QVBoxLayout(install);
-        label_4 = make<QLabel>(install, "label_4");
+        label_4 = VeUpdateForm::make<QLabel>(install, "label_4");
         p2->addWidget(label_4);
-        frame_finished = make<QFrame>(install, "frame_finished");
+        frame_finished = VeUpdateForm::make<QFrame>(install, "frame_finished");
         auto *f = new QVBoxLayout(frame_finished);
         f->setContentsMargins(0, 0, 0, 0);
-        textBrowser = make<QTextBrowser>(frame_finished, "textBrowser");
+        textBrowser = VeUpdateForm::make<QTextBrowser>(frame_finished, "textBrowser");
         f->addWidget(textBrowser);
         p2->addWidget(frame_finished, 1);
-        pushButton_2 = make<QPushButton>(install, "pushButton_2");
-        pushButton_4 = make<QPushButton>(install, "pushButton_4");
-        pushButton_3 = make<QPushButton>(install, "pushButton_3");
-        p2->addLayout(buttonRow({pushButton_2, pushButton_4, pushButton_3}));
+        pushButton_2 = VeUpdateForm::make<QPushButton>(install, "pushButton_2");
+        pushButton_4 = VeUpdateForm::make<QPushButton>(install, "pushButton_4");
+        pushButton_3 = VeUpdateForm::make<QPushButton>(install, "pushButton_3");
+        p2->addLayout(VeUpdateForm::buttonRow({pushButton_2, pushButton_4, pushButton_3}));
 
-        install_local = page(QStringLiteral("install_local"));
-        uptodate = page(QStringLiteral("uptodate"));
+        install_local = page("install_local");
+        uptodate = page("uptodate");
 
         window->setCentralWidget(centralWidget);
         retranslateUi(window);
@@ -156,30 +158,9 @@ private:
     {
         return QCoreApplication::translate("UpdateWindowClass", text);
     }
-    QWidget *page(const QString &name)
-    {
-        auto *w = new QWidget(verticalStackedWidget);
-        w->setObjectName(name);
-        verticalStackedWidget->addWidget(w);
-        return w;
-    }
-    template <typename W> static W *make(QWidget *parent, const char *name)
-    {
-        auto *w = new W(parent);
-        w->setObjectName(QLatin1String(name));
-        return w;
-    }
-    static QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
-    {
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        for (QPushButton *b : buttons)
-            row->addWidget(b);
-        return row;
-    }
     static void setButton(QPushButton *b, const char *text)
     {
-        b->setText(tr(text));
-        b->setToolTip(tr(text));
+        VeUpdateForm::setButton(b, "UpdateWindowClass", text);
     }
+    QWidget *page(const char *name) { return VeUpdateForm::page(verticalStackedWidget, name); }
 };
