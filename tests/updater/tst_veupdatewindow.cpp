@@ -157,6 +157,8 @@ void TestVeUpdateWindow::outcome_data()
     QTest::newRow("size mismatch") << "answer size 153601" << "" << "Download error!";
     QTest::newRow("no hash") << "no hash" << "" << "Download error!";
     QTest::newRow("package on its own port") << "other port" << "" << "";
+    QTest::newRow("package redirected") << "redirect http" << "" << "";
+    QTest::newRow("package redirected to ftp") << "redirect ftp" << "" << "Download error!";
 }
 
 void TestVeUpdateWindow::outcome()
@@ -188,6 +190,10 @@ void TestVeUpdateWindow::outcome()
         m_server.setAnswerMember("sha256", QString());
     else if (fault == "other port")
         m_server.setPackageBase(m_other.baseUrl());
+    else if (fault == "redirect http")
+        m_server.setRedirect(VeUpdateServer::Package, m_other.baseUrl() + "packages/Velmora-1.1.0.pkg");
+    else if (fault == "redirect ftp")
+        m_server.setRedirect(VeUpdateServer::Package, "ftp://127.0.0.1/Velmora-1.1.0.pkg");
 
     BoxAnswerer boxes;
     startAndWait();
@@ -209,9 +215,9 @@ void TestVeUpdateWindow::outcome()
                          "install next time."));
         QCOMPARE(VeUpdatePackage::verifiedStoredPackage(m_pref), path);
     }
-    if (fault == "other port") {
+    if (fault == "other port" || fault == "redirect http") {
         QCOMPARE(m_other.requests(VeUpdateServer::Package).size(), 1);
-        QCOMPARE(m_server.requests(VeUpdateServer::Package).size(), 0);
+        QCOMPARE(m_server.requests(VeUpdateServer::Package).size(), fault == "other port" ? 0 : 1);
     }
     QVERIFY(m_handOffs.urls.isEmpty());
 }
