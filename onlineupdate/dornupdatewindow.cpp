@@ -307,7 +307,7 @@ void dornUpdateWindow::showWizard(const QSize &minimum)
 {
     widgetFrame()->setMinimumSize(minimum);
     widgetHelper()->setDefaultSize(minimum);
-    widgetHelper()->restoreFrameGeometry(true, true, true);
+    widgetHelper()->restoreFrameGeometry(true, true, false);
     show(true);
     widgetHelper()->setAllWindowTitle(m_appName + QLatin1Char(' ') + tr("Update Wizard"));
 }

@@ -35,6 +35,8 @@ void TestDornols::binding_data()
     QTest::newRow("not a url") << built << "::" << false;
     QTest::newRow("loopback http") << built << "loopback" << true;
     QTest::newRow("localhost http") << built << "http://localhost:1/ols" << true;
+    QTest::newRow("ipv6 loopback http") << built << "http://[::1]:1/ols" << true;
+    QTest::newRow("private address") << built << "http://192.168.1.2/ols" << false;
     QTest::newRow("https") << built << "https://updates.example.com/ols" << true;
 }
 

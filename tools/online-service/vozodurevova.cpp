@@ -93,8 +93,10 @@ dornolsop__getUpdateInfo(std::string productKey, std::string version, std::strin
     }
 
     const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    const std::string origin = (tls ? "https://" : "http://") +
-                               url.host(QUrl::FullyEncoded).toStdString() + ":" +
+    std::string host = url.host(QUrl::FullyEncoded).toStdString();
+    if (host.find(':') != std::string::npos)
+        host = "[" + host + "]"; // an IPv6 address
+    const std::string origin = (tls ? "https://" : "http://") + host + ":" +
                                std::to_string(url.port(tls ? 443 : 80));
     httplib::Client client(origin);
     client.set_connection_timeout(kConnectSeconds, 0);
