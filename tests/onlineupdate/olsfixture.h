@@ -20,9 +20,4 @@ inline void useBuiltLibrary()
     dornols::setLibraryPathForTesting(libraryPath());
 }
 
-inline std::string std(const QString &text)
-{
-    return text.toStdString();
-}
-
 } // namespace OlsFixture

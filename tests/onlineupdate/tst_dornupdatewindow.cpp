@@ -247,8 +247,14 @@ void TestDornUpdateWindow::check()
     QCOMPARE(m_window->widgetFrame()->isVisible(), shown);
     const QList<UxMessageBox *> boxes = visibleBoxes();
     QCOMPARE(boxes.size(), alert ? 1 : 0);
-    if (alert)
-        QVERIFY(boxes.first()->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
+    if (alert) {
+        QStringList texts;
+        for (QLabel *label : boxes.first()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains("Failed to connect Network, please check your device and Network "
+                                "connection."),
+                 qPrintable(texts.join('|')));
+    }
     if (!shown)
         return;
     QFETCH(int, page);
