@@ -139,6 +139,15 @@ bool VePref::setValue(const QString &key, const QVariant &value, bool sync)
     return m_store->status() == QSettings::NoError;
 }
 
+bool VePref::sync()
+{
+    QMutexLocker lock(&storeMutex());
+    if (!m_store)
+        return false;
+    m_store->sync();
+    return m_store->status() == QSettings::NoError;
+}
+
 QString VePref::storeFileName() const
 {
     QMutexLocker lock(&storeMutex());

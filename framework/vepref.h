@@ -19,6 +19,8 @@ public:
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
     bool setValue(const QString &key, const QVariant &value, bool sync = false);
     bool hasKey(const QString &key) const;
+    // Writes pending changes and reads what other processes stored meanwhile.
+    bool sync();
     void removeGroupValue(const QString &group);
     void createPref(const QString &applicationName);
 

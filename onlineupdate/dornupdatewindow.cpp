@@ -246,6 +246,9 @@ void dornUpdateWindow::checkUpate222(bool showAll)
     if (count.isEmpty())
         return;
     VePref *pref = appPref();
+    // The updater is another process: take in what it stored.
+    if (pref)
+        pref->sync();
     ui.frame_Web->show();
     ui.label_importance->show();
     if (count.toInt() > 0) {

@@ -68,13 +68,15 @@ void storeDownload(VePref *pref, const QString &version, const QString &path,
     pref->setValue(QStringLiteral("update_version"), version, false);
     pref->setValue(QStringLiteral("update_localpath"), path, false);
     pref->setValue(QStringLiteral("update_sha256"), sha256, false);
-    pref->setValue(QStringLiteral("update_size"), QString::number(size), false);
+    pref->setValue(QStringLiteral("update_size"), size < 0 ? QString() : QString::number(size),
+                   false);
+    // The other program reads them from disk.
+    pref->sync();
 }
 
 void clearDownload(VePref *pref)
 {
-    storeDownload(pref, QString(), QString(), QString(), 0);
-    pref->setValue(QStringLiteral("update_size"), QString(), false);
+    storeDownload(pref, QString(), QString(), QString(), -1);
 }
 
 QString verifiedStoredPackage(VePref *pref)

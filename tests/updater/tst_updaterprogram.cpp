@@ -2,6 +2,7 @@
 #include "onlineupdate/dornupdatewindow.h"
 #include "onlineupdate/thread_ols.h"
 #include "qtlocalpeer.h"
+#include "ve.h"
 #include "veapplication.h"
 #include "vepref.h"
 #include "vetestmain.h"
@@ -18,9 +19,11 @@ private slots:
     void cleanupTestCase();
     void tooFewArgumentsExitAtOnce();
     void runningUpdaterGetsTheMessages();
+    void downloadReachesTheWizard();
 
 private:
     QStringList arguments() const;
+    void answerWithTheSamplePackage();
 
     VeUpdateServer m_server;
     VePref *m_pref = nullptr;
@@ -62,9 +65,9 @@ void TestUpdaterProgram::tooFewArgumentsExitAtOnce()
     QVERIFY(m_server.requests().isEmpty());
 }
 
-void TestUpdaterProgram::runningUpdaterGetsTheMessages()
+void TestUpdaterProgram::answerWithTheSamplePackage()
 {
-    // The first updater keeps downloading.
+    // This program's product key is not the sample's: answer for it anyway.
     const QByteArray package = m_server.package("velmora-for-mac");
     m_server.setAnswerMember("count", "1");
     m_server.setAnswerMember("url", m_server.baseUrl() + "packages/Velmora-1.1.0.pkg");
@@ -72,6 +75,12 @@ void TestUpdaterProgram::runningUpdaterGetsTheMessages()
     m_server.setAnswerMember("size", QString::number(package.size()));
     m_server.setAnswerMember(
         "sha256", QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+}
+
+void TestUpdaterProgram::runningUpdaterGetsTheMessages()
+{
+    // The first updater keeps downloading.
+    answerWithTheSamplePackage();
     m_server.setStall(VeUpdateServer::Package, 2000);
     QProcess first;
     first.setProcessChannelMode(QProcess::MergedChannels);
@@ -105,6 +114,43 @@ void TestUpdaterProgram::runningUpdaterGetsTheMessages()
     first.kill();
     first.waitForFinished();
     m_server.releaseStalls();
+    delete g_onlyLocalPeer;
+    g_onlyLocalPeer = nullptr;
+}
+
+void TestUpdaterProgram::downloadReachesTheWizard()
+{
+    // An updater that shares this program's settings and download folder: a
+    // copy under this program's name, with the library beside its folder.
+    const QString base = VeTestWorld::instance()->newFolder("install");
+    const QString updater = VeTestWorld::copyProgram(
+        m_program, base + "/bin", QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    QVERIFY(QDir().mkpath(base + "/Frameworks"));
+    QVERIFY(QFile::copy(OlsFixture::libraryPath(), base + "/Frameworks/vozodurevova.1.0.0.so"));
+    m_server.clearFaults();
+    answerWithTheSamplePackage();
+    // This process has read the settings before the updater writes them.
+    m_pref->setValue("update_version", "old", true);
+    QCOMPARE(m_pref->value("update_version").toString(), QString("old"));
+
+    QProcess run;
+    run.start(updater, arguments());
+    QVERIFY(run.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile store(m_pref->storeFileName());
+            return store.open(QIODevice::ReadOnly) && store.readAll().contains("update_version=1.1.0");
+        }(),
+        15000);
+    run.kill();
+    run.waitForFinished();
+
+    dornUpdateWindow wizard(nullptr, Qt::Window);
+    wizard.Init(m_pref->serviceProductKey(), "1.0.0", "Velmora", m_server.serviceUrl());
+    wizard.checkUpate(false);
+    QVERIFY(wizard.widgetFrame()->isVisible());
+    QCOMPARE(wizard.ui.verticalStackedWidget->currentIndex(), 3);
+    QCOMPARE(wizard.localPath(), Ve::appDataPath() + "/Velmora-1.1.0.pkg");
     delete g_onlyLocalPeer;
     g_onlyLocalPeer = nullptr;
 }
