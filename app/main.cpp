@@ -1,6 +1,8 @@
 #include "apppref.h"
 #include "mainwindow.h"
 #include "networkaccessmanager.h"
+#include "onlineupdate/dornupdatewindow.h"
+#include "onlineupdate/thread_ols.h"
 #include "qtsingleapplication.h"
 #include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
@@ -30,6 +32,7 @@ int main(int argc, char **argv)
     QApplication::setFont(QFont(QStringLiteral("Tahoma")));
     QFontDatabase::addApplicationFont(pref->appDir() + QStringLiteral("/font/enphonetic.ttf"));
 
+    dornUpdateWindow::registerFactory();
     int rc = 0;
     {
         MainWindow window;
@@ -45,6 +48,7 @@ int main(int argc, char **argv)
         // Nothing of a study page is lost: the save thread ends before the
         // database goes.
         VeMemSave::instance()->shutdown();
+        Shutdown_pThread_OLS();
         NetworkAccessManager::release();
         VeDatabase::release();
         app.setMainWindow(nullptr);

@@ -1,6 +1,5 @@
 #include "uxmainwindow.h"
 
-#include "onlineupdate/dornupdatewindow.h"
 #include "uxmargins.h"
 #include "uxmenuex.h"
 #include "uxmessagebox.h"
@@ -8,6 +7,7 @@
 #include "uxskinitemmodel.h"
 #include "uxtitlebar.h"
 #include "uxtitlebarwidget.h"
+#include "uxupdatewindow.h"
 #include "uxwidgetframe.h"
 #include "uxwidgethelper.h"
 #include "uxwidgetmovinghelper.h"
@@ -169,8 +169,10 @@ void UxMainWindow::setMyFixedSize(const QSize &size)
 {
     m_fixedSize = size;
     QWidget *outer = widgetFrame();
-    if (UxWidgetFrame *frame = m_helper->frame())
-        frame->setSizingEnabled(false);
+    if (sizingHelper()) {
+        if (UxWidgetFrame *frame = m_helper->frame())
+            frame->setSizingEnabled(false);
+    }
     const QSize decoration = outer->frameGeometry().size() - outer->geometry().size();
     outer->setFixedSize(size - decoration);
 }
@@ -231,16 +233,19 @@ bool UxMainWindow::isUpdateCheckDue(const QString &lastCheck, int intervalDays, 
     return last.daysTo(today) >= intervalDays;
 }
 
-void UxMainWindow::ensureUpdateWindow()
+bool UxMainWindow::ensureUpdateWindow()
 {
     if (!m_updateWindow)
-        m_updateWindow = new dornUpdateWindow(nullptr, Qt::Window | Qt::WindowMinimizeButtonHint |
-                                                           Qt::WindowCloseButtonHint);
+        m_updateWindow = UxUpdateWindow::create(nullptr, Qt::Window | Qt::WindowMinimizeButtonHint |
+                                                             Qt::WindowCloseButtonHint);
+    if (!m_updateWindow)
+        return false;
     VePref *p = pref();
     if (p)
         m_updateWindow->Init(p->serviceProductKey(), p->appVersion(), p->appName(), p->updateUrl());
     else
         m_updateWindow->Init(QString(), QString(), QString(), QString());
+    return true;
 }
 
 void UxMainWindow::on_checkUpdate_timeout()
@@ -250,8 +255,8 @@ void UxMainWindow::on_checkUpdate_timeout()
     if (!isUpdateCheckDue(last, autoCheckUpdateInterval(), today))
         return;
     if (prefValue(QStringLiteral("update_enable"), true).toBool()) {
-        ensureUpdateWindow();
-        m_updateWindow->checkUpate(false);
+        if (ensureUpdateWindow())
+            m_updateWindow->checkUpate(false);
     }
     setPrefValue(QStringLiteral("auto_check_update_last"),
                  today.toString(QLatin1String(kDateFormat)));
@@ -259,8 +264,8 @@ void UxMainWindow::on_checkUpdate_timeout()
 
 void UxMainWindow::on_helpCheckUpdate()
 {
-    ensureUpdateWindow();
-    m_updateWindow->checkUpate(true);
+    if (ensureUpdateWindow())
+        m_updateWindow->checkUpate(true);
 }
 
 void UxMainWindow::on_aboutPage()

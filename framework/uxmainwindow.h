@@ -17,7 +17,7 @@ class UxSkin;
 class UxWidgetHelper;
 class UxWidgetMovingHelper;
 class UxWidgetSizingHelper;
-class dornUpdateWindow;
+class UxUpdateWindow;
 
 // The frameless skinned main window every program window builds on. It lives
 // in the framework's outer frame with the framework's title bar, keeps the
@@ -63,7 +63,7 @@ public:
     // Whether the automatic update check is due on the given day: a missing or
     // unreadable last date always is.
     static bool isUpdateCheckDue(const QString &lastCheck, int intervalDays, const QDate &today);
-    dornUpdateWindow *updateWindow() const { return m_updateWindow; }
+    UxUpdateWindow *updateWindow() const { return m_updateWindow; }
 
     // The Settings menu and its parts (built by setCustomTitleButtonMenu).
     QMenu *settingsMenu() const { return m_settingsMenu; }
@@ -129,7 +129,8 @@ protected:
     // Asks the user for a font family (empty when cancelled).
     virtual QString chooseFontFamily(const QString &current);
 
-    void ensureUpdateWindow();
+    // False when the program carries no update wizard.
+    bool ensureUpdateWindow();
     void switchCurrentSkinUrl(const QString &url);
 
 private:
@@ -140,7 +141,7 @@ private:
     UxWidgetMovingHelper *m_mover = nullptr;
     UxWidgetSizingHelper *m_sizer = nullptr;
     bool m_showMenu = false;
-    dornUpdateWindow *m_updateWindow = nullptr;
+    UxUpdateWindow *m_updateWindow = nullptr;
     QSize m_fixedSize = QSize(-1, -1);
     bool m_quitOnClose = false;
     int m_marginTop = 0;

@@ -191,13 +191,7 @@ UxMessageBox::UxMessageBox(int type, const QString &text, const QString &title,
         ui->label_icon->hide();
         break;
     default:
-        WriteLog(QStringLiteral("%s(%d) : %s %08x"), "uxmessagebox", 39,
-                 QDateTime::currentDateTime()
-                     .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
-                     .toUtf8()
-                     .constData(),
-                 0);
-        WriteLog(QString());
+        WriteLogRecord("uxmessagebox", 39, QString());
         break;
     }
 

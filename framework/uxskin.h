@@ -28,6 +28,8 @@ class UxSkin
 {
 public:
     explicit UxSkin(const QString &url = QString());
+    UxSkin(const UxSkin &other) = default;
+    UxSkin &operator=(const UxSkin &other) = default;
     virtual ~UxSkin();
 
     bool setUrl(const QString &url);

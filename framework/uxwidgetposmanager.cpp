@@ -1,5 +1,7 @@
 #include "uxwidgetposmanager.h"
 
+#include "writelog.h"
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,6 +32,23 @@ QRect UxWidgetPosManager::maxRect() const
     r.setRight(r.right() + m_shadowRight);
     r.setBottom(r.bottom() + m_shadowBottom);
     return r;
+}
+
+void UxWidgetPosManager::setSkin(UxSkin skin)
+{
+    m_skin = skin;
+    const QStringList parts = m_skin.property(QStringLiteral("mainwindow_shadow_width"))
+                                  .split(QLatin1Char(','));
+    if (parts.size() == 4) {
+        m_shadowTop = parts.at(0).trimmed().toInt();
+        m_shadowRight = parts.at(1).trimmed().toInt();
+        m_shadowBottom = parts.at(2).trimmed().toInt();
+        m_shadowLeft = parts.at(3).trimmed().toInt();
+    } else {
+        WriteLogRecord("uxwidgetposmanager", 517,
+                       QStringLiteral("mainwindow_shadow_width needs four widths"));
+    }
+    m_maxArea = maxRect();
 }
 
 void UxWidgetPosManager::handleMainWindowMaxBefore(QWidget *widget)

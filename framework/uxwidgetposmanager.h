@@ -37,8 +37,12 @@ public:
     // Shadow widths by which an enlarged window reaches beyond the available
     // desktop (left, right, top, bottom); only the updater's skin sets them.
     void setShadowWidths(int left, int right, int top, int bottom);
-    void setSkin(const UxSkin &skin) { m_skin = skin; }
+    // Keeps a copy of the skin and takes the main window's shadow widths from
+    // its "mainwindow_shadow_width" (top,right,bottom,left).
+    void setSkin(UxSkin skin);
     const UxSkin &skin() const { return m_skin; }
+    // The largest area a window may fill, as of the last setSkin.
+    QRect maxArea() const { return m_maxArea; }
 
     virtual bool handle_move_event(QObject *object, QMoveEvent *event);
     virtual bool handle_resize_event(QObject *object, QResizeEvent *event);
@@ -54,5 +58,6 @@ private:
     int m_shadowTop = 0;
     int m_shadowBottom = 0;
     QRect m_normalRect;
+    QRect m_maxArea;
     UxSkin m_skin;
 };

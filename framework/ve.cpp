@@ -75,6 +75,28 @@ QString docPath()
     return path;
 }
 
+QString appDataPath()
+{
+    const QString org = VePref::organizationName();
+    QString key;
+    if (auto *app = VeApplication::veInstance(); app && app->pref())
+        key = app->pref()->product_key();
+    const QString path = QDir::homePath() + QStringLiteral("/Documents/") + org +
+                         QLatin1Char(' ') + key + QStringLiteral(" User Data");
+    if (!QFileInfo(path).isDir())
+        QDir().mkpath(path);
+    return path;
+}
+
+QString getFileName(const QString &path)
+{
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int back = name.lastIndexOf(QLatin1Char('\\'));
+    if (back >= 0)
+        name = name.mid(back + 1);
+    return name;
+}
+
 static QRect availableDesktop()
 {
     QScreen *screen = QGuiApplication::primaryScreen();

@@ -17,6 +17,10 @@ QString priorPath(const QString &part);
 bool openNewProcessWithNoJob(const QString &program, const QStringList &arguments,
                              const QString &folder);
 QString docPath();
+// The updater's download folder below the user's documents, created when missing.
+QString appDataPath();
+// The last part of a path or URL: after the last "/", then after the last "\\".
+QString getFileName(const QString &path);
 void moveWindowInDesktop(QWidget *widget, const QPoint &point, bool force);
 void moveWindowInDesktop(QWidget *widget);
 void moveCenter(QWidget *widget);

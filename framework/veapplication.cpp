@@ -1,5 +1,8 @@
 #include "veapplication.h"
 
+#include "uxskin.h"
+#include "uxwidgetposmanager.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTranslator>
@@ -41,4 +44,11 @@ QStringList VeApplication::installTranslators(const QString &folder, const QStri
         installed.append(file.absoluteFilePath());
     }
     return installed;
+}
+
+void VeApplication::initSkin(const QString &path)
+{
+    UxSkin skin(path);
+    skin.reload();
+    UxWidgetPosManager::instance()->setSkin(skin);
 }

@@ -28,6 +28,10 @@ public:
     // it installed, in the order of installation.
     QStringList installTranslators(const QString &folder, const QString &language);
 
+    // Loads the skin of the folder, applies it to the application and hands a
+    // copy to the window position manager.
+    void initSkin(const QString &path);
+
 private:
     UxMainWindow *m_mainWindow = nullptr;
     VePref *m_pref = nullptr;

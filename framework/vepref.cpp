@@ -23,8 +23,8 @@ QMutex &storeMutex()
 
 const char *VePref::builtInServiceUrl()
 {
-    // The maker's online-service endpoint; the bootstrap key "update_url" overrides it.
-    return "http://ols.ostrafen.com/ols.soap.php";
+    // The local online-service stand-in; the bootstrap key "update_url" overrides it.
+    return "http://127.0.0.1:8571/ols";
 }
 
 VePref::VePref(QObject *parent) : QObject(parent)
@@ -99,16 +99,22 @@ void VePref::readBootstrap()
         m_appVersion = version;
 }
 
-void VePref::createPref(const QString &applicationName)
+QString VePref::organizationName()
 {
-    QMutexLocker lock(&storeMutex());
-    if (m_store)
-        return;
     QString org = QCoreApplication::organizationName();
     if (org.isEmpty())
         org = QCoreApplication::organizationDomain();
     if (org.isEmpty())
         org = QStringLiteral("Ostrafen");
+    return org;
+}
+
+void VePref::createPref(const QString &applicationName)
+{
+    QMutexLocker lock(&storeMutex());
+    if (m_store)
+        return;
+    const QString org = organizationName();
     const QString app = applicationName.isEmpty() ? appName() : applicationName;
     m_store = new QSettings(QSettings::NativeFormat, QSettings::UserScope, org, app);
 }
@@ -129,6 +135,15 @@ bool VePref::setValue(const QString &key, const QVariant &value, bool sync)
     m_store->setValue(QLatin1String(kGroup) + key, value);
     if (!sync)
         return true;
+    m_store->sync();
+    return m_store->status() == QSettings::NoError;
+}
+
+bool VePref::sync()
+{
+    QMutexLocker lock(&storeMutex());
+    if (!m_store)
+        return false;
     m_store->sync();
     return m_store->status() == QSettings::NoError;
 }

@@ -19,6 +19,8 @@ public:
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
     bool setValue(const QString &key, const QVariant &value, bool sync = false);
     bool hasKey(const QString &key) const;
+    // Writes pending changes and reads what other processes stored meanwhile.
+    bool sync();
     void removeGroupValue(const QString &group);
     void createPref(const QString &applicationName);
 
@@ -40,6 +42,7 @@ public:
     QString appVersion() const { return m_appVersion; }
     void setAppVersion(const QString &version) { m_appVersion = version; }
     QString updateUrl() const { return m_serviceUrl; }
+    void setUpdateUrl(const QString &url) { m_serviceUrl = url; }
     QString serviceProductKey() const { return m_serviceProductKey; }
     QString product_key() const;
 
@@ -63,6 +66,8 @@ public:
     static QString cleanTempName(const QString &name, const QString &fallback);
 
     static const char *builtInServiceUrl();
+    // The organisation name of the native settings store.
+    static QString organizationName();
 
 private:
     void readBootstrap();

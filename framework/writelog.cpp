@@ -110,3 +110,11 @@ void WriteLog(QString format, const char *file, int line, const char *time, unsi
     }
     appendLine(buffer);
 }
+
+void WriteLogRecord(const char *source, int line, const QString &message)
+{
+    const QByteArray time =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toUtf8();
+    WriteLog(QStringLiteral("%s(%d) : %s %08x"), source, line, time.constData(), 0);
+    WriteLog(message);
+}

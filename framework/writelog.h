@@ -21,6 +21,10 @@ QString traceFilePath(const QString &programPath);
 // source tree, without the extension.
 QByteArray traceSourceName(const char *file);
 
+// Writes a complete record: the header line for that source name and line at
+// the current local time, then the message.
+void WriteLogRecord(const char *source, int line, const QString &message);
+
 // Writes a complete record with the framework's header line.
 #define VE_TRACE(message)                                                                          \
     do {                                                                                           \

@@ -1,3 +1,4 @@
+#include "../onlineupdate/olsfixture.h"
 #include "onlineupdate/dornupdatewindow.h"
 #include "uitestwindow.h"
 #include "uxmenuex.h"
@@ -103,6 +104,7 @@ private:
     void useRoot(const QString &root);
 
     VePref *m_pref = nullptr;
+    VeUpdateServer m_server;
     QString m_root;
     UiTestWindow *m_window = nullptr;
 };
@@ -110,6 +112,10 @@ private:
 void TestUxMainWindow::initTestCase()
 {
     m_pref = UiTest::setUpPref(this);
+    QVERIFY(m_server.start());
+    OlsFixture::useBuiltLibrary();
+    m_pref->setUpdateUrl(m_server.serviceUrl());
+    dornUpdateWindow::registerFactory();
     m_root = UiTest::buildSkinRoot(QStringLiteral("skins"),
                                    {QStringLiteral("default"), QStringLiteral("blue"),
                                     QStringLiteral("darkblue"), QStringLiteral("native")});
@@ -343,14 +349,16 @@ void TestUxMainWindow::automaticCheck()
     if (!last.isEmpty())
         m_pref->setValue(QStringLiteral("auto_check_update_last"), last);
     m_pref->setValue(QStringLiteral("update_enable"), enabled);
+    m_server.clearRequests();
     makeWindow(true);
     QVERIFY(QMetaObject::invokeMethod(m_window, "on_checkUpdate_timeout"));
     QCOMPARE(m_pref->value(QStringLiteral("auto_check_update_last")).toString(), stored);
-    dornUpdateWindow *update = m_window->updateWindow();
+    auto *update = qobject_cast<dornUpdateWindow *>(m_window->updateWindow());
     QCOMPARE(update != nullptr, checked);
+    // The automatic check asks the service at once; nothing is new for this
+    // product, so nothing shows.
+    QCOMPARE(m_server.requests(VeUpdateServer::Service).size(), checked ? 1 : 0);
     if (update) {
-        QCOMPARE(update->automaticChecks(), 1);
-        QCOMPARE(update->manualChecks(), 0);
         QCOMPARE(update->productKey(), m_pref->serviceProductKey());
         QCOMPARE(update->version(), m_pref->appVersion());
         QCOMPARE(update->appName(), m_pref->appName());
@@ -358,6 +366,7 @@ void TestUxMainWindow::automaticCheck()
         QCOMPARE(update->objectName(), QStringLiteral("ve_updatewindow"));
         QCOMPARE(update->widgetFrame()->objectName(), QStringLiteral("uxfc_updatewindow_frame"));
         QVERIFY(!update->widgetFrame()->isVisible());
+        QVERIFY(!update->checkDialog());
         QVERIFY(!update->quitOnClose());
     }
     m_pref->removeGroupValue(QStringLiteral("update_enable"));
@@ -368,17 +377,21 @@ void TestUxMainWindow::manualCheck()
     m_pref->removeGroupValue(QStringLiteral("auto_check_update_last"));
     makeWindow(true);
     m_window->show(true);
+    m_server.clearRequests();
     QVERIFY(QMetaObject::invokeMethod(m_window, "on_helpCheckUpdate"));
-    dornUpdateWindow *update = m_window->updateWindow();
+    auto *update = qobject_cast<dornUpdateWindow *>(m_window->updateWindow());
     QVERIFY(update);
-    QCOMPARE(update->manualChecks(), 1);
-    QVERIFY(update->checkDialog() && update->checkDialog()->isVisible());
+    QPointer<dorncheckupdate> dialog = update->checkDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(update->checkTimer()->isActive());
     // A second request while the dialog is up only brings it forward.
     QVERIFY(QMetaObject::invokeMethod(m_window, "on_helpCheckUpdate"));
-    QCOMPARE(update->manualChecks(), 1);
-    QPointer<UxMessageBox> box = update->checkDialog();
-    box->buttonBox()->button(QDialogButtonBox::Ok)->click();
-    QTRY_VERIFY(box.isNull());
+    QCOMPARE(update->checkDialog(), dialog.data());
+    // Closed before its three seconds are up: the service is never asked.
+    dialog->close();
+    QVERIFY(!update->checkTimer()->isActive());
+    QTest::qWait(50);
+    QVERIFY(m_server.requests().isEmpty());
     QVERIFY(!m_pref->hasKey(QStringLiteral("auto_check_update_last")));
     // Closing the update window only hides it.
     update->widgetFrame()->show();
