@@ -18,8 +18,8 @@ ImagePanel::~ImagePanel() = default;
 
 void ImagePanel::setImage(const QPixmap &pic)
 {
-    if (movie) {
-        movie->stop();
+    if (waitingMovie) {
+        waitingMovie->stop();
         QLabel::setMovie(nullptr);
     }
     waiting = false;
@@ -34,14 +34,14 @@ void ImagePanel::startWaiting()
 {
     picture = QPixmap();
     waiting = true;
-    if (!movie)
-        movie = new QMovie(this);
-    movie->stop();
+    if (!waitingMovie)
+        waitingMovie = new QMovie(this);
+    waitingMovie->stop();
     // A skin without the animation (or a Qt without the MNG reader) leaves
     // the panel empty while it waits; it still counts as waiting.
-    movie->setFileName(UxSkinItemModel::instance()->priorSkinPath(QStringLiteral("imageloading.mng")));
-    QLabel::setMovie(movie);
-    movie->start();
+    waitingMovie->setFileName(UxSkinItemModel::instance()->priorSkinPath(QStringLiteral("imageloading.mng")));
+    QLabel::setMovie(waitingMovie);
+    waitingMovie->start();
     update();
 }
 

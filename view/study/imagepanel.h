@@ -56,6 +56,6 @@ private:
     int left = 0;
     int bottom = -1;
     int right = -1;
-    QMovie *movie = nullptr;
+    QMovie *waitingMovie = nullptr;
     bool waiting = false;
 };

@@ -147,7 +147,12 @@ void ThumbnailList::onImgSelected(int index)
 {
     if (index == listWidget->currentRow() || index < 0 || index >= listWidget->count())
         return;
-    listWidget->setCurrentRow(index);
+    {
+        // The row's own change signal would announce the same choice twice.
+        const QSignalBlocker blocker(listWidget);
+        listWidget->setCurrentRow(index);
+    }
+    emit imgSelected(index);
     if (listWidget->count() >= 2) {
         for (int i = 0; i < listWidget->count(); ++i) {
             if (ImagePanel *thumb = thumbnail(i)) {
