@@ -245,7 +245,11 @@ void ImageFrame::switchTo(int index)
     }
     const int number = pictureNumbers.at(index);
     const QString path = imagePathFromID(krecordBookId, krecordObjectId, number, 1);
-    if (!path.isEmpty()) {
+    if (cache.contains(index)) {
+        // Shown before while the viewer stayed visible: not read again, even
+        // when the file went away meanwhile.
+        panel->setImage(cache.value(index));
+    } else if (!path.isEmpty()) {
         loadImageFromLocal(path, index);
     } else {
         panel->startWaiting();
