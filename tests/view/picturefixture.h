@@ -191,6 +191,7 @@ public:
     bool running = false;
 };
 
+#ifdef VELMORA_OUTPUT_DIR
 // The skins built beside the programs, with the default one current.
 inline bool useBuiltSkin(const QString &folder = QStringLiteral("default"))
 {
@@ -199,5 +200,6 @@ inline bool useBuiltSkin(const QString &folder = QStringLiteral("default"))
     model->setSkinRootDir(root);
     return model->setCurrentSkin(model->skin(root + QLatin1Char('/') + folder));
 }
+#endif
 
 } // namespace PictureFixture
