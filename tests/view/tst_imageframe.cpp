@@ -58,13 +58,7 @@ class TestImageFrame : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(LearnFixture::open());
-        LearnFixture::panelWorld();
-        pictureWorld();
-        QVERIFY(useBuiltSkin());
-    }
+    void initTestCase() { QVERIFY(openWorld()); }
     void init()
     {
         clearPictures();

@@ -29,13 +29,7 @@ class TestPictureQuestion : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(LearnFixture::open());
-        LearnFixture::panelWorld();
-        pictureWorld();
-        QVERIFY(useBuiltSkin());
-    }
+    void initTestCase() { QVERIFY(openWorld()); }
     void init()
     {
         clearPictures();

@@ -35,13 +35,7 @@ class TestThumbnailList : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(LearnFixture::open());
-        LearnFixture::panelWorld();
-        pictureWorld();
-        QVERIFY(useBuiltSkin());
-    }
+    void initTestCase() { QVERIFY(openWorld()); }
     void init() { clearPictures(); }
 
     void layout_data()
