@@ -217,6 +217,11 @@ private slots:
         // The one that arrived unseen is read from disk when it is shown.
         frame.switchToSub(2);
         QVERIFY(!frame.imagePanel()->image().isNull());
+
+        // A viewer that goes away drops the downloads still waiting.
+        downloader.calls.clear();
+        delete new ImageFrame(nullptr, false, false, false);
+        QCOMPARE(downloader.calls, QStringList{"clear"});
     }
 
     void hostileIdsAskNothing()
