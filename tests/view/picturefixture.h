@@ -6,10 +6,10 @@
 
 #include "panelfixture.h"
 
-#include "recordingdownloader.h"
 #include "imagetrimmerinterface.h"
 #include "mediarelay.h"
 #include "picturerules.h"
+#include "recordingdownloader.h"
 #include "uxskinitemmodel.h"
 
 #include <QDir>
@@ -39,8 +39,8 @@ inline QString pictureBook()
 
 inline void pictureWorld()
 {
-    LearnFixture::addPanelBook(kPictureBook, LearnFixture::kSilentKbase,
-                               QStringLiteral("Shapes"), QString(), QString());
+    LearnFixture::addPanelBook(kPictureBook, LearnFixture::kSilentKbase, QStringLiteral("Shapes"),
+                               QString(), QString());
     const struct
     {
         int id;
