@@ -27,4 +27,12 @@ public:
     // Installs (or with nullptr removes) the fetcher; the caller keeps
     // ownership and removes it before it is destroyed.
     static void setInstance(DownloaderInterface *downloader);
+
+    // The picture calls of the study code: they reach the installed fetcher only with
+    // ids in the object-id form (a book id and a krecord object id become
+    // parts of a file path there), and go nowhere without a fetcher. Results
+    // arrive through MediaRelay::downLoadFininshed.
+    static void requestPicture(const QString &bookId, const QString &krecordId, int number);
+    static void requestPictures(const QString &krecordId);
+    static void clearQueue();
 };

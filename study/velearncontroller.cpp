@@ -284,7 +284,7 @@ void VeLearnController::checkExternalFile()
     for (int i = curIndex; i <= curIndex + 2 && inPage(i); ++i) {
         const VeKrecord &k = page[std::size_t(i)];
         if (k.qtype == 1)
-            downloader->downLoadImageFilesForKrecord(k._id);
+            DownloaderInterface::requestPictures(k._id);
         else if (autoread)
             downloader->downLoadAudioFileForKrecord(k._id, false);
     }

@@ -672,6 +672,13 @@ void panelPictures(const QString &dir, const Palette &pal)
     answerMark(dir + "/mark_right.png", 0, pal);
     answerMark(dir + "/mark_wrong.png", 1, pal);
     answerMark(dir + "/mark_chosen.png", 2, pal);
+    // The thumbnail strip's page buttons, and their disabled look.
+    smallArrow(dir + "/thumb_prev.png", 1, pal.accentDark);
+    smallArrow(dir + "/thumb_next.png", 2, pal.accentDark);
+    QColor dim = pal.ink;
+    dim.setAlpha(70);
+    smallArrow(dir + "/thumb_prev_d.png", 1, dim);
+    smallArrow(dir + "/thumb_next_d.png", 2, dim);
 }
 
 // ---- animations (frames) ----

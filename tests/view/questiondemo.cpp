@@ -8,8 +8,10 @@
 // when not given). The pictures are DIR/FOLDER_<panel>.png.
 
 #include "learnfixture.h"
+#include "picturefixture.h"
 
 #include "examchoicequestion.h"
+#include "imageframe.h"
 #include "questioncreator.h"
 #include "reciteprompter.h"
 #include "recitequestion.h"
@@ -152,5 +154,61 @@ int main(int argc, char **argv)
     shoot(QStringLiteral("choice_exam"), choice(VE_QUESTION_DISPLAY_EXAM), study, wrongChoice);
     shoot(QStringLiteral("choice_evaluation"), choice(VE_QUESTION_DISPLAY_EVALUATE), study,
           wrongChoice);
+
+    // Pictures: two pictures with their thumbnails, three with one thumbnail
+    // missing (it waits for the thumbnail maker), and a krecord whose
+    // pictures are not on disk at all.
+    using namespace PictureFixture;
+    pictureWorld();
+    const QColor colours[] = {QColor("#d9534f"), QColor("#3f86c9"), QColor("#6bb36a")};
+    for (int n = 1; n <= 2; ++n) {
+        writePicture(kTwoPictures, n, PictureRules::Picture, 0, QSize(640, 480), colours[n - 1]);
+        writePicture(kTwoPictures, n, PictureRules::Thumbnail, 0, QSize(640, 480), colours[n - 1]);
+    }
+    const QSize sizes[] = {QSize(100, 50), QSize(1000, 500), QSize(500, 1000)};
+    for (int n = 1; n <= 3; ++n) {
+        writePicture(kThreePictures, n, PictureRules::Picture, 0, sizes[n - 1], colours[n - 1]);
+        if (n != 3)
+            writePicture(kThreePictures, n, PictureRules::Thumbnail, 0, sizes[n - 1],
+                         colours[n - 1]);
+    }
+    VeKrecord described = loadKrecord(kThreePictures);
+    described.notes = QStringLiteral("A blue square drawn by hand.<br>Seen from above<BR />and "
+                                     "from the side.<br/>Three views of one shape.");
+    auto picture = [&](const VeKrecord &k, VE_QUESTION_DISPLAY_TYPE display) {
+        return creator->create(k, nullptr, QVariant(), display);
+    };
+    shoot(QStringLiteral("picture_study_hidden"),
+          picture(loadKrecord(kTwoPictures), VE_QUESTION_DISPLAY_STUDY), study,
+          [](QuestionBase *p) {
+              p->showAnswer(false);
+              p->switchToSub(0);
+          });
+    shoot(QStringLiteral("picture_study_shown"),
+          picture(loadKrecord(kTwoPictures), VE_QUESTION_DISPLAY_STUDY), study,
+          [](QuestionBase *p) {
+              p->showAnswer(true);
+              p->switchToSub(1);
+          });
+    shoot(QStringLiteral("picture_study_small"),
+          picture(loadKrecord(kTwoPictures), VE_QUESTION_DISPLAY_STUDY), QSize(420, 260),
+          [](QuestionBase *p) { p->showAnswer(true); });
+    shoot(QStringLiteral("picture_detail_two"),
+          picture(loadKrecord(kTwoPictures), VE_QUESTION_DISPLAY_DETAIL), QSize(560, 560),
+          [](QuestionBase *p) { p->showAnswer(true); });
+    shoot(QStringLiteral("picture_detail_three"), picture(described, VE_QUESTION_DISPLAY_DETAIL),
+          QSize(560, 560), [](QuestionBase *p) {
+              p->showAnswer(true);
+              p->switchToSub(1);
+          });
+    shoot(QStringLiteral("picture_waiting"),
+          picture(loadKrecord(kHighNumbers), VE_QUESTION_DISPLAY_STUDY), study,
+          [](QuestionBase *p) { p->showAnswer(false); });
+    shoot(QStringLiteral("choice_picture"),
+          creator->create(loadKrecord(kTwoPictures), nullptr,
+                          QVariant(QVariantMap{{"type", 16}, {"interferent", three},
+                                               {"rightanswer", 1}}),
+                          VE_QUESTION_DISPLAY_STUDY),
+          QSize(520, 520), wrongChoice);
     return 0;
 }

@@ -1,11 +1,16 @@
 #include "panelfixture.h"
+#include "picturefixture.h"
 #include "vetestmain.h"
 
 #include "examchoicequestion.h"
+#include "imageframe.h"
+#include "imagepanel.h"
+#include "veclock.h"
 #include "splitanswer.h"
 #include "verandom.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QLayout>
 #include <QToolButton>
 
@@ -74,6 +79,7 @@ private slots:
     {
         QVERIFY(open());
         panelWorld();
+        PictureFixture::pictureWorld();
         setSetting("autoread", false);
     }
 
@@ -351,6 +357,74 @@ private slots:
         QVERIFY(panel && panel->real());
         QVERIFY(!panel->questionWidget());
         QVERIFY(panel->textLabel(0)->text().isEmpty());
+    }
+
+    void pictureQuestionArea_data()
+    {
+        QTest::addColumn<int>("display");
+        QTest::addColumn<int>("krecord");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("first");
+
+        // The clock's milliseconds are 125: 125 % 3 = 2 on the study screen.
+        QTest::newRow("study: a random first picture")
+            << 3 << int(PictureFixture::kThreePictures) << 3 << 2;
+        QTest::newRow("exam: the first") << 4 << int(PictureFixture::kThreePictures) << 3 << 0;
+        QTest::newRow("evaluation: the first") << 5 << int(PictureFixture::kThreePictures) << 3 << 0;
+        QTest::newRow("study, empty list: nothing shown")
+            << 3 << int(PictureFixture::kNoPictures) << 0 << -1;
+    }
+    void pictureQuestionArea()
+    {
+        QFETCH(int, display);
+        QFETCH(int, krecord);
+        QFETCH(int, count);
+        VeClock::setFixedTime(QDateTime::fromMSecsSinceEpoch(1700000000125LL, Qt::UTC));
+        QScopedPointer<ExamChoiceQuestion> panel(
+            make(VE_QUESTION_DISPLAY_TYPE(display), kThree, {}, krecord));
+        VeClock::setFixedTime(QDateTime());
+        auto *area = qobject_cast<ImageFrame *>(panel->questionWidget());
+        QVERIFY(area);
+        QCOMPARE(area->property("type"), QVariant(1));
+        QCOMPARE(area->minimumHeight(), 200);
+        QCOMPARE(area->sizePolicy().verticalPolicy(), QSizePolicy::Ignored);
+        QVERIFY(!area->nameLabel() && !area->notesView() && !area->progressLabel());
+        QCOMPARE(area->imageCount(), count);
+        QTEST(area->currentIndex(), "first");
+        // Options are the answers; the picture card is never reversed.
+        QStringList texts;
+        for (int i = 0; i < panel->optionCount(); ++i)
+            texts << panel->textLabel(i)->text();
+        QVERIFY(texts.contains(loadKrecord(krecord).answer));
+        panel->showAnswer(true);
+        if (QLabel *detail = panel->findChild<QLabel *>("ChoicedetailAnswer"))
+            QVERIFY(detail->isHidden());
+
+        // A double click on the picture asks for the detail view.
+        QSignalSpy relay(QuestionCreator::instance(), &QuestionCreator::showNormalImageFrame);
+        QTest::mouseDClick(area->imagePanel(), Qt::LeftButton);
+        QCOMPARE(relay.size(), 1);
+        QCOMPARE(relay.first(), (QVariantList{PictureFixture::pictureBook(), krecord,
+                                              area->currentIndex(), false}));
+    }
+
+    void questionAreaFollowsTheRealQuestion()
+    {
+        QScopedPointer<ExamChoiceQuestion> panel(make(VE_QUESTION_DISPLAY_STUDY, kThree));
+        QVERIFY(!qobject_cast<ImageFrame *>(panel->questionWidget()));
+        QuestionCreator::instance()->resetQuestionBaseData(
+            panel.data(), loadKrecord(PictureFixture::kTwoPictures), choiceOptions(kThree));
+        auto *area = qobject_cast<ImageFrame *>(panel->questionWidget());
+        QVERIFY(area);
+        QCOMPARE(area->imageCount(), 2);
+        QuestionCreator::instance()->resetQuestionBaseData(
+            panel.data(), loadKrecord(PictureFixture::kThreePictures), choiceOptions(kThree));
+        QCOMPARE(qobject_cast<ImageFrame *>(panel->questionWidget()), area); // reused
+        QCOMPARE(area->imageCount(), 3);
+        QuestionCreator::instance()->resetQuestionBaseData(panel.data(), loadKrecord(kCourseWord),
+                                                           choiceOptions(kThree));
+        QVERIFY(!qobject_cast<ImageFrame *>(panel->questionWidget()));
+        QCOMPARE(panel->findChildren<ImageFrame *>().size(), 0);
     }
 
     void copiesHostGrabKeyType()

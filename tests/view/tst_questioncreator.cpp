@@ -64,7 +64,8 @@ private slots:
             << int(kCourseWord) << 0 << options({{"type", 3}}) << 3 << QString();
         QTest::newRow("options without a type, normal krecord")
             << int(kCourseWord) << 0 << options({{"maxTryTimes", 1}}) << 4 << QString();
-        QTest::newRow("picture") << int(kCourseWord) << 1 << none << 3 << QString();
+        QTest::newRow("picture, study") << int(kCourseWord) << 1 << none << 3 << "PictureQuestion";
+        QTest::newRow("picture, detail") << int(kCourseWord) << 1 << none << 2 << "PictureQuestion";
         QTest::newRow("type without panel") << int(kCourseWord) << 9 << none << 3 << QString();
         QTest::newRow("type above 16") << int(kCourseWord) << 17 << choice << 3 << QString();
         QTest::newRow("negative type") << int(kCourseWord) << -1 << choice << 3 << QString();

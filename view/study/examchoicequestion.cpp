@@ -1,8 +1,11 @@
 #include "examchoicequestion.h"
 
 #include "apppref.h"
+#include "imageframe.h"
+#include "picturerules.h"
 #include "speakerinterface.h"
 #include "splitanswer.h"
+#include "veclock.h"
 #include "verandom.h"
 
 #include <QDebug>
@@ -219,8 +222,17 @@ void ExamChoiceQuestion::addOptionRows(int count)
 
 QWidget *ExamChoiceQuestion::makeQuestionArea(int type)
 {
+    if (type == VE_QUESTION_TYPE_PICTURE) {
+        auto *pictures = new ImageFrame(this, false, false, false);
+        pictures->setProperty("type", type);
+        pictures->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        pictures->setMinimumHeight(200);
+        connect(pictures, &ImageFrame::imageFrameDoubleClicked, this,
+                &ExamChoiceQuestion::onImageFrameDoubleClicked);
+        areaPictures = pictures;
+        return pictures;
+    }
     if (type != VE_QUESTION_TYPE_NORMAL) {
-        // Picture questions get their area with the picture viewer.
         qDebug() << "ExamChoiceQuestion: no question area for question type" << type;
         return nullptr;
     }
@@ -266,9 +278,17 @@ QWidget *ExamChoiceQuestion::makeQuestionArea(int type)
 
 void ExamChoiceQuestion::fillQuestionArea()
 {
+    const QuestionBase *q = realQuestion;
+    if (areaPictures && q->questionType == VE_QUESTION_TYPE_PICTURE) {
+        const QVector<int> numbers = PictureRules::numbers(q->pictures);
+        int first = 0;
+        if (displayType == VE_QUESTION_DISPLAY_STUDY && !numbers.isEmpty())
+            first = int(VeClock::currentMSecsSinceEpoch() % 1000) % numbers.size();
+        areaPictures->setImages(q->bookId, q->objectId, numbers, first);
+        return;
+    }
     if (!areaQuestionLabel)
         return;
-    const QuestionBase *q = realQuestion;
     areaQuestionLabel->setText(swapped ? q->answer : q->question);
     if (detailAnswerLabel) {
         detailAnswerLabel->hide();

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVector>
 
+class ImageFrame;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -84,4 +85,6 @@ private:
     QPointer<QLabel> areaSoundMarkLabel;
     QPointer<QToolButton> areaSpeaker;
     QPointer<QToolButton> areaAutoRead;
+    // The viewer of the picture question area, while it is the current one.
+    QPointer<ImageFrame> areaPictures;
 };

@@ -5,6 +5,7 @@
 #include "examchoicequestion.h"
 #include "fillblankquestion.h"
 #include "normalquestion.h"
+#include "picturequestion.h"
 #include "recitequestion.h"
 #include "speakerinterface.h"
 #include "vekbases.h"
@@ -51,9 +52,14 @@ QuestionBase *QuestionCreator::createQuestion(int type, VE_QUESTION_DISPLAY_TYPE
     switch (type) {
     case VE_QUESTION_TYPE_NORMAL:
         return new NormalQuestion(display, parent);
-    case VE_QUESTION_TYPE_PICTURE:
-        // Picture panels come with the picture viewer.
-        return nullptr;
+    case VE_QUESTION_TYPE_PICTURE: {
+        auto *picture = new PictureQuestion(display, parent);
+        // A double click on the study screen opens the krecord's detail view.
+        if (display == VE_QUESTION_DISPLAY_STUDY)
+            connect(picture, &PictureQuestion::imageFrameDoubleClicked, this,
+                    &QuestionCreator::showNormalImageFrame);
+        return picture;
+    }
     case VE_QUESTION_TYPE_FILLBLANK:
         return new FillBlankQuestion(display, parent);
     case VE_QUESTION_TYPE_CHOICE:
