@@ -1,7 +1,10 @@
 #include "apppref.h"
+#include "downloader.h"
+#include "imagetrimmer.h"
 #include "mainwindow.h"
 #include "networkaccessmanager.h"
 #include "qtsingleapplication.h"
+#include "speaker.h"
 #include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
 #include "vedatabase.h"
@@ -37,8 +40,15 @@ int main(int argc, char **argv)
         window.show(true);
         VeSessionController *session = VeSessionController::instance();
         session->setCredentialsPrompt(&UserPasswordDialog::prompt);
+        // The media services install themselves for the study panels; the
+        // downloader hands its files to the session's download queue.
+        Downloader::instance();
+        Speaker::instance();
+        ImageTrimmer::instance();
         session->start(false);
         rc = app.exec();
+        // Nothing asks for media any more once the session is gone.
+        Downloader::release();
         session->stop();
         QFontDatabase::removeAllApplicationFonts();
         VePref::removeDir(pref->appTempDir());

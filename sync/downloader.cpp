@@ -1,14 +1,14 @@
 #include "downloader.h"
 
 #include "apppref.h"
+#include "mediarelay.h"
+#include "picturerules.h"
 #include "veclock.h"
 #include "vekrecords.h"
 #include "vesessioncontroller.h"
 #include "vesqlutil.h"
 
 #include <QDateTime>
-#include <QDebug>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -30,6 +30,9 @@ void Downloader::release()
 
 Downloader::Downloader()
 {
+    // Widgets that do not link the network code hear the answers there.
+    connect(this, &Downloader::downLoadFininshed, MediaRelay::instance(),
+            &MediaRelay::reportDownload);
     VeSessionController *session = VeSessionController::instance();
     connect(session, &VeSessionController::downloadFileSucceed, this, &Downloader::downLoadSucess);
     connect(session, &VeSessionController::downloadFileFailed, this, &Downloader::downLoadFailed);
@@ -40,11 +43,6 @@ Downloader::~Downloader()
 {
     if (DownloaderInterface::instance() == this)
         DownloaderInterface::setInstance(nullptr);
-}
-
-bool Downloader::isObjectId(const QString &id)
-{
-    return AppPref::isValidUserId(id);
 }
 
 QString Downloader::withDomain(const QString &domain, const QString &path)
@@ -74,14 +72,13 @@ QString Downloader::subImgUrlForKrecord(const QString &, const QString &krecordI
 QString Downloader::subImgLocalPathForKrecord(const QString &bookId, const QString &krecordId,
                                               int n)
 {
-    return AppPref::instance()->bookDirForWrite() +
-           QStringLiteral("/%1/%2_%3.jpg").arg(bookId, krecordId).arg(n);
+    return PictureRules::writePath(bookId, krecordId, n, PictureRules::Picture);
 }
 
 QString Downloader::voicePath(const VeKrecord &krecord)
 {
     // The kbase id becomes a folder name.
-    if (!isObjectId(krecord.kbid))
+    if (!PictureRules::isObjectId(krecord.kbid))
         return QString();
     return VeKrecords::voiceFileUrl(krecord, false);
 }
@@ -95,14 +92,16 @@ void Downloader::downLoadImageFileForKrecord(const QString &bookId, const QStrin
 
 bool Downloader::requestPicture(const DownloadInfo &info)
 {
-    if (!isObjectId(info.bookId) || !isObjectId(info.krecordId) || info.index < 0) {
-        qDebug() << "Downloader: refused picture" << info.bookId << info.krecordId << info.index;
+    // Ids become parts of a path: anything but object ids is answered at once.
+    if (!PictureRules::acceptIds(info.bookId, info.krecordId) || info.index < 0) {
         emit downLoadFininshed(info.krecordId, info.index, false);
         return true;
     }
-    // A stored picture is reported at once, whatever is in flight.
+    // A stored picture, in any book folder, is reported at once, whatever is
+    // in flight.
     const QString local = subImgLocalPathForKrecord(info.bookId, info.krecordId, info.index);
-    if (QFileInfo(local).isFile()) {
+    if (!PictureRules::readPath(info.bookId, info.krecordId, info.index, PictureRules::Picture)
+             .isEmpty()) {
         emit downLoadFininshed(info.krecordId, info.index, true);
         return true;
     }
@@ -138,24 +137,19 @@ void Downloader::handOver(const QString &url, const QString &localPath, const QS
 
 void Downloader::downLoadImageFilesForKrecord(const QString &krecordId)
 {
-    if (!isObjectId(krecordId))
+    if (!PictureRules::isObjectId(krecordId))
         return;
     const VeKrecord krecord = VeKrecords::instance()->krecordByMongoId(krecordId);
-    if (krecord.qtype != 1)
+    if (krecord.qtype != 1 || krecord._id != krecordId)
         return;
-    const QStringList parts = krecord.notes1.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int n = part.section(QLatin1Char('('), 0, 0).trimmed().toInt(&ok);
-        if (ok)
-            downLoadImageFileForKrecord(krecord.bkid, krecordId, n);
-    }
+    for (int n : PictureRules::numbers(krecord.notes1))
+        downLoadImageFileForKrecord(krecord.bkid, krecordId, n);
 }
 
 void Downloader::downLoadAudioFileForKrecord(const QString &krecordId, bool useSpeechService)
 {
     VeKrecord krecord;
-    if (isObjectId(krecordId))
+    if (PictureRules::isObjectId(krecordId))
         krecord = VeKrecords::instance()->krecordByMongoId(krecordId);
     const QString path = krecord._id == krecordId ? voicePath(krecord) : QString();
     AppPref *pref = AppPref::instance();

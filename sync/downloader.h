@@ -20,7 +20,8 @@ struct VeKrecord;
 // thread.
 //
 // The singleton installs itself as the study engine's downloader when it is
-// made and removes itself before it goes (release()).
+// made and removes itself before it goes (release()); its answers also reach
+// the GUI-thread MediaRelay. Pictures are named and read by PictureRules.
 class Downloader : public QObject, public DownloaderInterface
 {
     Q_OBJECT
@@ -78,7 +79,6 @@ private:
     void queuePicture(const DownloadInfo &info);
     void handOver(const QString &url, const QString &localPath, const QString &krecordId,
                   int index);
-    static bool isObjectId(const QString &id);
     static QString withDomain(const QString &domain, const QString &path);
 
     QMap<QString, DownloadInfo> m_inFlight;

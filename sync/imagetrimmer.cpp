@@ -1,5 +1,8 @@
 #include "imagetrimmer.h"
 
+#include "mediarelay.h"
+#include "picturerules.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,22 +18,21 @@ bool oversized(const QSize &size)
     return size.isValid() && qint64(size.width()) * size.height() > ImageTrimmer::kMaxPixels;
 }
 
-// The picture as the whole program reads pictures: the format guessed from
-// the file, else the first supported format that reads it. A picture whose
-// header announces too many pixels is not decoded.
-QImage loadPicture(const QString &path)
+// Whether the header of the picture announces more pixels than a thumbnail
+// is worth decoding, for the format the loading rule would read it with.
+bool tooLarge(const QString &path)
 {
-    QList<QByteArray> formats{QByteArray()};
-    formats += QImageReader::supportedImageFormats();
-    for (const QByteArray &format : qAsConst(formats)) {
+    QImageReader guessed(path);
+    if (guessed.canRead())
+        return oversized(guessed.size());
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (const QByteArray &format : formats) {
         QImageReader reader(path, format);
-        if (oversized(reader.size()))
-            return QImage();
-        QImage image;
-        if (reader.read(&image))
-            return image;
+        reader.setDecideFormatFromContent(false);
+        if (reader.canRead())
+            return oversized(reader.size());
     }
-    return QImage();
+    return false;
 }
 
 } // namespace
@@ -41,10 +43,17 @@ ImageTrimmer *ImageTrimmer::instance()
     return &trimmer;
 }
 
-ImageTrimmer::ImageTrimmer() = default;
+ImageTrimmer::ImageTrimmer()
+{
+    connect(this, &ImageTrimmer::imageCropFinished, MediaRelay::instance(),
+            &MediaRelay::reportCrop, Qt::DirectConnection);
+    ImageTrimmerInterface::setInstance(this);
+}
 
 ImageTrimmer::~ImageTrimmer()
 {
+    if (ImageTrimmerInterface::instance() == this)
+        ImageTrimmerInterface::setInstance(nullptr);
     quit();
     wait();
 }
@@ -135,7 +144,11 @@ void ImageTrimmer::run()
 void ImageTrimmer::trim(const material &job)
 {
     QDir().mkpath(QFileInfo(job.destination).absolutePath());
-    const QImage image = loadPicture(job.source);
+    // The picture comes from the server: one announcing a giant size is
+    // not decoded whole.
+    if (tooLarge(job.source))
+        return;
+    const QImage image = PictureRules::loadImage(job.source);
     if (image.isNull())
         return;
     if (image.height() <= kHeight) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imagetrimmerinterface.h"
+
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -13,7 +15,11 @@
 // with imageCropFinished on the trimmer's thread, whether or not anything was
 // written. The thread ends by itself after about a second without jobs; a job
 // queued later starts it again.
-class ImageTrimmer : public QThread
+//
+// The one instance installs itself as the picture widgets' thumbnail maker;
+// its results also reach them, queued, through MediaRelay. Pictures are read
+// by PictureRules' loading rule.
+class ImageTrimmer : public QThread, public ImageTrimmerInterface
 {
     Q_OBJECT
 public:
@@ -35,8 +41,10 @@ public:
 
     // Queues a job; any thread may call it. The thread is started when it is
     // neither running nor ending, unless quit() was asked since the last start().
-    void FeesIn(const QString &source, const QString &destination, const QString &id, int index);
-    void start();
+    void FeesIn(const QString &source, const QString &destination, const QString &id,
+                int index) override;
+    void start() override;
+    bool isRunning() const override { return QThread::isRunning(); }
     // Asks the thread to end at its next turn; callers then wait() while it runs.
     void quit();
 

@@ -2,6 +2,7 @@
 
 #include "apppref.h"
 #include "downloader.h"
+#include "picturerules.h"
 #include "vekrecords.h"
 #include "vephononplayer.h"
 
@@ -59,7 +60,7 @@ void Speaker::initPhononObject()
 
 QString Speaker::localPathFromId(const QString &krecordId) const
 {
-    if (!AppPref::isValidUserId(krecordId))
+    if (!PictureRules::isObjectId(krecordId))
         return QString();
     const VeKrecord krecord = VeKrecords::instance()->krecordByMongoId(krecordId);
     const QString path = Downloader::voicePath(krecord);
