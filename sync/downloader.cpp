@@ -188,27 +188,34 @@ void Downloader::clearWaiting()
     m_waiting.clear();
 }
 
-void Downloader::downLoadSucess(const QString &url)
+bool Downloader::takeInFlight(const QString &url, DownloadInfo *info, bool *speech)
 {
     auto it = m_inFlight.find(url);
     if (it == m_inFlight.end())
-        return;
-    const DownloadInfo info = *it;
+        return false;
+    *info = *it;
     m_inFlight.erase(it);
-    m_speechUrls.remove(url);
+    *speech = m_speechUrls.remove(url);
+    return true;
+}
+
+void Downloader::downLoadSucess(const QString &url)
+{
+    DownloadInfo info;
+    bool speech = false;
+    if (!takeInFlight(url, &info, &speech))
+        return;
     emit downLoadFininshed(info.krecordId, info.index, true);
     QTimer::singleShot(0, this, &Downloader::downLoadNextFile);
 }
 
 void Downloader::downLoadFailed(const QString &url)
 {
-    auto it = m_inFlight.find(url);
-    if (it == m_inFlight.end())
+    DownloadInfo info;
+    bool speech = false;
+    if (!takeInFlight(url, &info, &speech))
         return;
-    const DownloadInfo info = *it;
-    m_inFlight.erase(it);
     // A voice the server lacks is asked of the speech service, once.
-    const bool speech = m_speechUrls.remove(url);
     if (info.index == -1 && !speech)
         downLoadAudioFileForKrecord(info.krecordId, true);
     else

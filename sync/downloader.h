@@ -77,6 +77,8 @@ private:
     // Reports a stored picture or hands it over; true when it was reported at once.
     bool requestPicture(const DownloadInfo &info);
     void queuePicture(const DownloadInfo &info);
+    // Takes the answered URL out of flight; false when it is not in flight.
+    bool takeInFlight(const QString &url, DownloadInfo *info, bool *speech);
     void handOver(const QString &url, const QString &localPath, const QString &krecordId,
                   int index);
     static QString withDomain(const QString &domain, const QString &path);
