@@ -23,7 +23,10 @@ void MediaRelay::reportDownload(const QString &krecordId, int index, bool availa
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, krecordId, index, available] { emit downLoadFininshed(krecordId, index, available); },
+        this,
+        [this, krecordId, index, available] {
+            emit downLoadFininshed(krecordId, index, available);
+        },
         Qt::QueuedConnection);
 }
 
@@ -31,7 +34,8 @@ void MediaRelay::reportCrop(const QString &oriPath, const QString &productPath, 
                             int index)
 {
     QMetaObject::invokeMethod(
-        this, [this, oriPath, productPath, kid, index] {
+        this,
+        [this, oriPath, productPath, kid, index] {
             emit imageCropFinished(oriPath, productPath, kid, index);
         },
         Qt::QueuedConnection);

@@ -1,7 +1,7 @@
 #include "learnfixture.h"
 #include "vetestmain.h"
 
-#include "downloaderinterface.h"
+#include "recordingdownloader.h"
 #include "velearncontroller.h"
 #include "vememsave.h"
 #include "verandom.h"
@@ -11,27 +11,6 @@
 using namespace LearnFixture;
 
 namespace {
-
-// Records what the controller asks of the media fetcher.
-class RecordingDownloader : public DownloaderInterface
-{
-public:
-    void clearWaiting() override { calls << QStringLiteral("clear"); }
-    void downLoadImageFileForKrecord(const QString &bookId, const QString &krecordId,
-                                     int number) override
-    {
-        calls << QStringLiteral("image %1 %2 %3").arg(bookId, krecordId).arg(number);
-    }
-    void downLoadImageFilesForKrecord(const QString &krecordId) override
-    {
-        calls << QStringLiteral("images ") + krecordId;
-    }
-    void downLoadAudioFileForKrecord(const QString &krecordId, bool tts) override
-    {
-        calls << QStringLiteral("audio %1 %2").arg(krecordId).arg(tts);
-    }
-    QStringList calls;
-};
 
 VeLearnController *lc()
 {

@@ -6,10 +6,10 @@
 
 #include "panelfixture.h"
 
-#include "downloaderinterface.h"
 #include "imagetrimmerinterface.h"
 #include "mediarelay.h"
 #include "picturerules.h"
+#include "recordingdownloader.h"
 #include "uxskinitemmodel.h"
 
 #include <QDir>
@@ -39,8 +39,8 @@ inline QString pictureBook()
 
 inline void pictureWorld()
 {
-    LearnFixture::addPanelBook(kPictureBook, LearnFixture::kSilentKbase,
-                               QStringLiteral("Shapes"), QString(), QString());
+    LearnFixture::addPanelBook(kPictureBook, LearnFixture::kSilentKbase, QStringLiteral("Shapes"),
+                               QString(), QString());
     const struct
     {
         int id;
@@ -100,38 +100,6 @@ inline void clearPictures()
     for (const QString &dir : AppPref::instance()->bookDirForRead())
         QDir(dir).removeRecursively();
 }
-
-// Records what the widgets ask of the downloader.
-class RecordingDownloader : public DownloaderInterface
-{
-public:
-    RecordingDownloader() { DownloaderInterface::setInstance(this); }
-    ~RecordingDownloader() override { DownloaderInterface::setInstance(nullptr); }
-
-    void clearWaiting() override { calls << QStringLiteral("clear"); }
-    void downLoadImageFileForKrecord(const QString &bookId, const QString &krecordId,
-                                     int number) override
-    {
-        calls << QStringLiteral("image %1 %2 %3").arg(bookId, krecordId).arg(number);
-    }
-    void downLoadImageFilesForKrecord(const QString &krecordId) override
-    {
-        calls << QStringLiteral("images ") + krecordId;
-    }
-    void downLoadAudioFileForKrecord(const QString &krecordId, bool tts) override
-    {
-        calls << QStringLiteral("audio %1 %2").arg(krecordId).arg(tts);
-    }
-    // The calls other than "clear".
-    QStringList requests() const
-    {
-        QStringList out = calls;
-        out.removeAll(QStringLiteral("clear"));
-        return out;
-    }
-
-    QStringList calls;
-};
 
 // A thumbnail maker that records its jobs and, on finish(), makes them on a
 // thread of its own and reports each through the relay from there.
@@ -199,6 +167,17 @@ inline bool useBuiltSkin(const QString &folder = QStringLiteral("default"))
     UxSkinItemModel *model = UxSkinItemModel::instance();
     model->setSkinRootDir(root);
     return model->setCurrentSkin(model->skin(root + QLatin1Char('/') + folder));
+}
+
+// The fixture database with the panel and picture krecords, the default
+// skin current.
+inline bool openWorld()
+{
+    if (!LearnFixture::open())
+        return false;
+    LearnFixture::panelWorld();
+    pictureWorld();
+    return useBuiltSkin();
 }
 #endif
 

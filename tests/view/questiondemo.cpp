@@ -201,6 +201,18 @@ int main(int argc, char **argv)
               p->showAnswer(true);
               p->switchToSub(1);
           });
+    // Seven pictures: the strip pages through them five at a time.
+    VeKrecord many = loadKrecord(kTwoPictures);
+    many.notes1 = QStringLiteral("1,2,3,4,5,6,7");
+    for (int n = 3; n <= 7; ++n) {
+        writePicture(kTwoPictures, n, PictureRules::Picture, 0, QSize(640, 480), colours[n % 3]);
+        writePicture(kTwoPictures, n, PictureRules::Thumbnail, 0, QSize(640, 480), colours[n % 3]);
+    }
+    shoot(QStringLiteral("picture_detail_many"), picture(many, VE_QUESTION_DISPLAY_DETAIL),
+          QSize(560, 560), [](QuestionBase *p) {
+              p->showAnswer(true);
+              p->switchToSub(2);
+          });
     shoot(QStringLiteral("picture_waiting"),
           picture(loadKrecord(kHighNumbers), VE_QUESTION_DISPLAY_STUDY), study,
           [](QuestionBase *p) { p->showAnswer(false); });

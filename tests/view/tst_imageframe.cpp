@@ -20,7 +20,8 @@ const QString kId = krecordId(kThreePictures);
 
 QString progressText(int current, int count)
 {
-    return QStringLiteral("(<span style=\"color:red; font-weight:bold;\">%1</span><span>/%2</span>)")
+    return QStringLiteral(
+               "(<span style=\"color:red; font-weight:bold;\">%1</span><span>/%2</span>)")
         .arg(current)
         .arg(count);
 }
@@ -58,13 +59,7 @@ class TestImageFrame : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(LearnFixture::open());
-        LearnFixture::panelWorld();
-        pictureWorld();
-        QVERIFY(useBuiltSkin());
-    }
+    void initTestCase() { QVERIFY(openWorld()); }
     void init()
     {
         clearPictures();
@@ -79,21 +74,27 @@ private slots:
         QTest::addColumn<bool>("withProgress");
         QTest::addColumn<QStringList>("names");
 
-        QTest::newRow("study screen") << false << false << false
-                                      << QStringList{"imagePanelContainer", "imgPanel"};
+        QTest::newRow("study screen")
+            << false << false << false << QStringList{"imagePanelContainer", "imgPanel"};
         QTest::newRow("detail view")
-            << true << true << true
-            << QStringList{"imageFrame_topContainer", "imageContainer", "imageNameContainer",
-                           "imagePanelContainer", "imageNotesContainer", "imgPanel",
-                           "picture_name", "picture_progress", "imageNotesEdit", "image_spliter"};
+            << true << true << true << QStringList{"imageFrame_topContainer",
+                                                   "imageContainer",
+                                                   "imageNameContainer",
+                                                   "imagePanelContainer",
+                                                   "imageNotesContainer",
+                                                   "imgPanel",
+                                                   "picture_name",
+                                                   "picture_progress",
+                                                   "imageNotesEdit",
+                                                   "image_spliter"};
         QTest::newRow("notes without progress")
             << true << true << false
             << QStringList{"imageFrame_topContainer", "imageContainer", "imagePanelContainer",
-                           "imageNotesContainer", "imgPanel", "picture_name", "imageNotesEdit",
-                           "image_spliter"};
-        QTest::newRow("name only: progress needs notes") << true << false << true
-                                                         << QStringList{"imagePanelContainer",
-                                                                        "imgPanel", "picture_name"};
+                           "imageNotesContainer",     "imgPanel",       "picture_name",
+                           "imageNotesEdit",          "image_spliter"};
+        QTest::newRow("name only: progress needs notes")
+            << true << false << true
+            << QStringList{"imagePanelContainer", "imgPanel", "picture_name"};
     }
     void layouts()
     {
@@ -223,6 +224,11 @@ private slots:
         // The one that arrived unseen is read from disk when it is shown.
         frame.switchToSub(2);
         QVERIFY(!frame.imagePanel()->image().isNull());
+
+        // A viewer that goes away drops the downloads still waiting.
+        downloader.calls.clear();
+        delete new ImageFrame(nullptr, false, false, false);
+        QCOMPARE(downloader.calls, QStringList{"clear"});
     }
 
     void hostileIdsAskNothing()
@@ -385,8 +391,8 @@ private slots:
         ImageFrame frame(nullptr, false, false, false);
         frame.setImages(pictureBook(), kId, {1, 2, 3, 4}, 0);
         QMetaObject::invokeMethod(&frame, "openCurrentImg");
-        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(
-                             PictureRules::readPath(pictureBook(), kId, 1, PictureRules::Picture))});
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(PictureRules::readPath(
+                             pictureBook(), kId, 1, PictureRules::Picture))});
         opened.clear();
         frame.switchToSub(3); // missing
         frame.openCurrentImg();

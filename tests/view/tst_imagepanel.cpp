@@ -16,14 +16,14 @@ private slots:
         QTest::addColumn<QSize>("widget");
         QTest::addColumn<QRect>("area");
 
-        QTest::newRow("wide, shrunk to the width") << QSize(1000, 500) << QSize(304, 304)
-                                                   << QRect(2, 77, 300, 150);
-        QTest::newRow("small, never enlarged") << QSize(100, 50) << QSize(304, 304)
-                                               << QRect(102, 127, 100, 50);
-        QTest::newRow("tall, shrunk to the height") << QSize(500, 1000) << QSize(304, 304)
-                                                    << QRect(77, 2, 150, 300);
-        QTest::newRow("widget smaller than the margins") << QSize(100, 50) << QSize(3, 3)
-                                                         << QRect(1, 1, 0, 0);
+        QTest::newRow("wide, shrunk to the width")
+            << QSize(1000, 500) << QSize(304, 304) << QRect(2, 77, 300, 150);
+        QTest::newRow("small, never enlarged")
+            << QSize(100, 50) << QSize(304, 304) << QRect(102, 127, 100, 50);
+        QTest::newRow("tall, shrunk to the height")
+            << QSize(500, 1000) << QSize(304, 304) << QRect(77, 2, 150, 300);
+        QTest::newRow("widget smaller than the margins")
+            << QSize(100, 50) << QSize(3, 3) << QRect(1, 1, 0, 0);
     }
     void imageArea()
     {

@@ -29,13 +29,7 @@ class TestPictureQuestion : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(LearnFixture::open());
-        LearnFixture::panelWorld();
-        pictureWorld();
-        QVERIFY(useBuiltSkin());
-    }
+    void initTestCase() { QVERIFY(openWorld()); }
     void init()
     {
         clearPictures();
@@ -53,11 +47,12 @@ private slots:
         QTest::addColumn<QSize>("hint");
 
         QTest::newRow("detail view") << 2 << int(kThreePictures) << true << 0 << QSize(1000, 1000);
-        QTest::newRow("detail view, no sizes") << 2 << int(kNoPictures) << true << -1 << QSize(0, 0);
+        QTest::newRow("detail view, no sizes")
+            << 2 << int(kNoPictures) << true << -1 << QSize(0, 0);
         // The clock's milliseconds are 125: 125 % 3 = 2.
         QTest::newRow("study screen") << 3 << int(kThreePictures) << false << 2 << QSize(-1, -1);
-        QTest::newRow("study screen, empty list") << 3 << int(kNoPictures) << false << -1
-                                                  << QSize(-1, -1);
+        QTest::newRow("study screen, empty list")
+            << 3 << int(kNoPictures) << false << -1 << QSize(-1, -1);
     }
     void displayTypes()
     {

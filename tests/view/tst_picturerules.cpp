@@ -33,15 +33,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("entries"); // number:width x height, "-" without a size
 
-        QTest::newRow("two with sizes") << "3(640x480),4(320x200)" << "3:640x480 4:320x200";
-        QTest::newRow("number only") << "5" << "5:-";
-        QTest::newRow("upper-case X is no size") << "5(640X480)" << "5:-";
-        QTest::newRow("empty entry skipped, no size text") << "1(a),,3(b)" << "1:- 3:-";
-        QTest::newRow("number that is no integer") << "x(1x2)" << "0:1x2";
-        QTest::newRow("three parts are no size") << "2(10x20x30)" << "2:-";
-        QTest::newRow("empty list") << "" << "";
-        QTest::newRow("empty size parts skipped") << "7(x640xx480x)" << "7:640x480";
-        QTest::newRow("last closing parenthesis") << "8(1x(2)x3)" << "8:-";
+        QTest::newRow("two with sizes") << "3(640x480),4(320x200)"
+                                        << "3:640x480 4:320x200";
+        QTest::newRow("number only") << "5"
+                                     << "5:-";
+        QTest::newRow("upper-case X is no size") << "5(640X480)"
+                                                 << "5:-";
+        QTest::newRow("empty entry skipped, no size text") << "1(a),,3(b)"
+                                                           << "1:- 3:-";
+        QTest::newRow("number that is no integer") << "x(1x2)"
+                                                   << "0:1x2";
+        QTest::newRow("three parts are no size") << "2(10x20x30)"
+                                                 << "2:-";
+        QTest::newRow("empty list") << ""
+                                    << "";
+        QTest::newRow("empty size parts skipped") << "7(x640xx480x)"
+                                                  << "7:640x480";
+        QTest::newRow("last closing parenthesis") << "8(1x(2)x3)"
+                                                  << "8:-";
     }
     void pictureList()
     {
@@ -49,7 +58,8 @@ private slots:
         QStringList got;
         for (const Entry &e : parseList(text))
             got << QStringLiteral("%1:%2").arg(e.number).arg(
-                e.hasSize ? QStringLiteral("%1x%2").arg(e.width).arg(e.height) : QStringLiteral("-"));
+                e.hasSize ? QStringLiteral("%1x%2").arg(e.width).arg(e.height)
+                          : QStringLiteral("-"));
         QTEST(got.join(QLatin1Char(' ')), "entries");
         QCOMPARE(numbers(text).size(), got.size());
     }
@@ -57,7 +67,7 @@ private slots:
     void pathOverTwoFolders_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("folder"); // where the file is written; -1 nowhere
+        QTest::addColumn<int>("folder");  // where the file is written; -1 nowhere
         QTest::addColumn<int>("foundIn"); // -1 not found
 
         QTest::newRow("picture in the first folder") << 1 << 0 << 0;

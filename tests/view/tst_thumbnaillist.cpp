@@ -35,13 +35,7 @@ class TestThumbnailList : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(LearnFixture::open());
-        LearnFixture::panelWorld();
-        pictureWorld();
-        QVERIFY(useBuiltSkin());
-    }
+    void initTestCase() { QVERIFY(openWorld()); }
     void init() { clearPictures(); }
 
     void layout_data()
@@ -218,8 +212,8 @@ private slots:
         QVERIFY(!pre->isEnabled());
 
         // The wheel pages the list and goes no further.
-        QWheelEvent down(QPointF(10, 10), strip.mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, -120),
-                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent down(QPointF(10, 10), strip.mapToGlobal(QPoint(10, 10)), QPoint(),
+                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QVERIFY(strip.eventFilter(strip.list(), &down));
         QCOMPARE(bar->value(), 5);
         QWheelEvent up(QPointF(10, 10), strip.mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, 120),

@@ -372,7 +372,7 @@ void ImageFrame::onMouseInImageArea(bool inLeft)
             cursor = skinCursor(current == 0 ? "arrow_right.png" : "arrow_left.png");
         else
             cursor = skinCursor(current == pictureNumbers.size() - 1 ? "arrow_left.png"
-                                                                    : "arrow_right.png");
+                                                                     : "arrow_right.png");
     }
     setCursor(cursor);
 }

@@ -39,7 +39,8 @@ void ImagePanel::startWaiting()
     waitingMovie->stop();
     // A skin without the animation (or a Qt without the MNG reader) leaves
     // the panel empty while it waits; it still counts as waiting.
-    waitingMovie->setFileName(UxSkinItemModel::instance()->priorSkinPath(QStringLiteral("imageloading.mng")));
+    waitingMovie->setFileName(
+        UxSkinItemModel::instance()->priorSkinPath(QStringLiteral("imageloading.mng")));
     QLabel::setMovie(waitingMovie);
     waitingMovie->start();
     update();
