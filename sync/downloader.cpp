@@ -83,8 +83,7 @@ QString Downloader::voicePath(const VeKrecord &krecord)
     return VeKrecords::voiceFileUrl(krecord, false);
 }
 
-void Downloader::downLoadImageFileForKrecord(const QString &bookId, const QString &krecordId,
-                                             int n)
+void Downloader::downLoadImageFileForKrecord(const QString &bookId, const QString &krecordId, int n)
 {
     if (requestPicture(DownloadInfo{bookId, krecordId, n, 0}))
         downLoadNextFile();
@@ -130,8 +129,8 @@ void Downloader::queuePicture(const DownloadInfo &info)
 void Downloader::handOver(const QString &url, const QString &localPath, const QString &krecordId,
                           int index)
 {
-    m_inFlight.insert(url, DownloadInfo{QString(), krecordId, index,
-                                        VeClock::currentMSecsSinceEpoch()});
+    m_inFlight.insert(url,
+                      DownloadInfo{QString(), krecordId, index, VeClock::currentMSecsSinceEpoch()});
     VeSessionController::instance()->downloadFile(url, localPath);
 }
 

@@ -28,9 +28,9 @@ class Downloader : public QObject, public DownloaderInterface
 public:
     struct DownloadInfo
     {
-        QString bookId;    // the picture's book folder, in waiting entries
-        QString krecordId; // the krecord's object id
-        int index = -1;    // the picture number; -1 for a voice
+        QString bookId;       // the picture's book folder, in waiting entries
+        QString krecordId;    // the krecord's object id
+        int index = -1;       // the picture number; -1 for a voice
         qint64 startTime = 0; // when it was handed over (program clock, ms)
     };
 

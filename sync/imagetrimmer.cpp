@@ -45,8 +45,8 @@ ImageTrimmer *ImageTrimmer::instance()
 
 ImageTrimmer::ImageTrimmer()
 {
-    connect(this, &ImageTrimmer::imageCropFinished, MediaRelay::instance(),
-            &MediaRelay::reportCrop, Qt::DirectConnection);
+    connect(this, &ImageTrimmer::imageCropFinished, MediaRelay::instance(), &MediaRelay::reportCrop,
+            Qt::DirectConnection);
     ImageTrimmerInterface::setInstance(this);
 }
 

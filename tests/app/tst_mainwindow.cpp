@@ -2,11 +2,11 @@
 // thumbnail thread works joins that thread and deletes the pronunciation
 // player; the downloader's release at the end of main uninstalls it.
 
+#include "../sync/syncfixture.h"
 #include "downloader.h"
 #include "imagetrimmer.h"
 #include "mainwindow.h"
 #include "speaker.h"
-#include "../sync/syncfixture.h"
 #include "vetestmain.h"
 
 #include <QBuffer>

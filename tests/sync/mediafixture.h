@@ -43,7 +43,8 @@ inline void importEdition()
         QCOMPARE(VeKrecords::instance()->update(list.toVariantList(), book), 0);
         // A kbase counts once a live book names it.
         QSqlQuery insert(VeDatabase::database());
-        insert.prepare(QStringLiteral("insert into books (_id, kbid, item_count) values (?, ?, ?)"));
+        insert.prepare(
+            QStringLiteral("insert into books (_id, kbid, item_count) values (?, ?, ?)"));
         insert.addBindValue(book);
         insert.addBindValue(list.first().toObject().value(QStringLiteral("kbid")).toString());
         insert.addBindValue(list.size());

@@ -271,11 +271,10 @@ void TestDownloader::picturesOneAtATime()
 
     // Each next picture is asked for only after the answer before it.
     int requestsAtAnswer = -1;
-    connect(Downloader::instance(), &Downloader::downLoadFininshed, this,
-            [&] {
-                if (requestsAtAnswer < 0)
-                    requestsAtAnswer = m_server->requests().size();
-            });
+    connect(Downloader::instance(), &Downloader::downLoadFininshed, this, [&] {
+        if (requestsAtAnswer < 0)
+            requestsAtAnswer = m_server->requests().size();
+    });
     m_server->releaseStalls();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 4, 10000);
     QCOMPARE(requestsAtAnswer, 1);
@@ -356,10 +355,10 @@ void TestDownloader::refusedIds()
 
 void TestDownloader::voices_data()
 {
-    QTest::addColumn<QString>("stored");      // "", "read" (the second read folder)
-    QTest::addColumn<int>("serverStatus");    // 200 or a fault
-    QTest::addColumn<bool>("speechService");  // the setting names the stand-in
-    QTest::addColumn<int>("speechStatus");    // 200 or a fault
+    QTest::addColumn<QString>("stored");     // "", "read" (the second read folder)
+    QTest::addColumn<int>("serverStatus");   // 200 or a fault
+    QTest::addColumn<bool>("speechService"); // the setting names the stand-in
+    QTest::addColumn<int>("speechStatus");   // 200 or a fault
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("serverRequests");
     QTest::addColumn<int>("speechRequests");

@@ -113,8 +113,8 @@ void TestImageTrimmer::jobs_data()
     QTest::newRow("unreadable") << QByteArray("not a picture at all") << "t/a.jpg" << false
                                 << "none";
     QTest::newRow("copy keeps existing") << jpeg(40, 20) << "t/a.jpg" << true << "old";
-    QTest::newRow("scale replaces existing") << jpeg(200, 100) << "t/a.jpg" << true
-                                             << "scaled 120x60";
+    QTest::newRow("scale replaces existing")
+        << jpeg(200, 100) << "t/a.jpg" << true << "scaled 120x60";
     QTest::newRow("missing folders") << jpeg(50, 50) << "x/y/z/a.jpg" << false << "copy";
     QTest::newRow("oversized header") << hugePng() << "t/a.png" << false << "none";
 }
@@ -158,8 +158,8 @@ void TestImageTrimmer::jobs()
 
 void TestImageTrimmer::jobsKeepTheThreadAlive()
 {
-    const QString src = VeTestWorld::instance()->writeFile(QDir(m_dir).dirName() + "/s.jpg",
-                                                           jpeg(30, 30));
+    const QString src =
+        VeTestWorld::instance()->writeFile(QDir(m_dir).dirName() + "/s.jpg", jpeg(30, 30));
     QTRY_VERIFY_WITH_TIMEOUT(!t->isRunning(), 5000);
     QSignalSpy started(t, &QThread::started);
     Results results;
@@ -175,8 +175,8 @@ void TestImageTrimmer::jobsKeepTheThreadAlive()
 
 void TestImageTrimmer::jobsAroundTheEndAreAllDone()
 {
-    const QString src = VeTestWorld::instance()->writeFile(QDir(m_dir).dirName() + "/s.jpg",
-                                                           jpeg(30, 30));
+    const QString src =
+        VeTestWorld::instance()->writeFile(QDir(m_dir).dirName() + "/s.jpg", jpeg(30, 30));
     Results results;
     const int perThread = 6;
     const int threads = 4;
@@ -208,8 +208,8 @@ void TestImageTrimmer::jobsAroundTheEndAreAllDone()
 
 void TestImageTrimmer::quitReturnsWhileJobsRemain()
 {
-    const QString src = VeTestWorld::instance()->writeFile(QDir(m_dir).dirName() + "/s.jpg",
-                                                           jpeg(400, 300));
+    const QString src =
+        VeTestWorld::instance()->writeFile(QDir(m_dir).dirName() + "/s.jpg", jpeg(400, 300));
     for (int i = 0; i < 300; ++i)
         t->FeesIn(src, m_dir + QStringLiteral("/q%1.jpg").arg(i), "k", i);
     t->quit();
