@@ -9,6 +9,7 @@
 #include "mediarelay.h"
 #include "picturerules.h"
 #include "veclock.h"
+#include "velearncontroller.h"
 #include "verandom.h"
 #include "vesession.h"
 #include "vesessioncontroller.h"
@@ -67,6 +68,7 @@ private slots:
     void voices_data();
     void voices();
     void voiceAskedAgainAfterTenSeconds();
+    void studyPrefetchesThroughTheInstalledDownloader();
     void answersSurviveALogin();
     void installsItself();
 
@@ -306,11 +308,14 @@ void TestDownloader::clearWaitingKeepsTheOneInFlight()
 void TestDownloader::pictureList()
 {
     const QString k = id(m_pictures[0]);
-    QSqlQuery update(VeDatabase::database());
-    update.prepare(QStringLiteral("update krecords set notes1 = ? where _id = ?"));
-    update.addBindValue(QStringLiteral("1(a),,3(b)"));
-    update.addBindValue(k);
-    QVERIFY(update.exec());
+    auto setList = [&k](const QString &list) {
+        QSqlQuery update(VeDatabase::database());
+        update.prepare(QStringLiteral("update krecords set notes1 = ? where _id = ?"));
+        update.addBindValue(list);
+        update.addBindValue(k);
+        QVERIFY(update.exec());
+    };
+    setList(QStringLiteral("1(a),,3(b)"));
     QSignalSpy spy(Downloader::instance(), &Downloader::downLoadFininshed);
     Downloader::instance()->downLoadImageFilesForKrecord(k);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
@@ -324,6 +329,7 @@ void TestDownloader::pictureList()
     QTest::qWait(100);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(m_server->requests().size(), 2);
+    setList(m_pictures[0].value(QStringLiteral("notes1")).toString());
 }
 
 void TestDownloader::refusedIds_data()
@@ -465,6 +471,31 @@ void TestDownloader::answersSurviveALogin()
     m_server->releaseStalls();
     QCOMPARE(answers(spy), (QList<Answer>{picture(0, 2, true), picture(1, 2, true)}));
     c->stop();
+}
+
+void TestDownloader::studyPrefetchesThroughTheInstalledDownloader()
+{
+    // The study engine reaches the downloader only through its seam: the
+    // pictures of the current krecord and the next two are fetched.
+    const QString book = bookOf(m_pictures[0]);
+    QSignalSpy spy(Downloader::instance(), &Downloader::downLoadFininshed);
+    VeLearnController *lc = VeLearnController::instance();
+    lc->start(3, 0, 0, book, QString());
+    QVERIFY(lc->next());
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 6, 15000);
+    QSet<QString> expected, got;
+    for (int i = 0; i < 3; ++i) {
+        const QString krid = lc->item(lc->currentIndex() + i)._id;
+        expected << krid;
+        for (int n : {1, 2})
+            QVERIFY(QFile::exists(Downloader::subImgLocalPathForKrecord(book, krid, n)));
+    }
+    for (const Answer &a : answers(spy)) {
+        QVERIFY(std::get<2>(a));
+        got << std::get<0>(a);
+    }
+    QCOMPARE(got, expected);
+    lc->stop();
 }
 
 void TestDownloader::installsItself()
