@@ -1,9 +1,12 @@
 #include "apppref.h"
+#include "downloader.h"
+#include "imagetrimmer.h"
 #include "mainwindow.h"
 #include "networkaccessmanager.h"
 #include "onlineupdate/dornupdatewindow.h"
 #include "onlineupdate/thread_ols.h"
 #include "qtsingleapplication.h"
+#include "speaker.h"
 #include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
 #include "vedatabase.h"
@@ -40,8 +43,15 @@ int main(int argc, char **argv)
         window.show(true);
         VeSessionController *session = VeSessionController::instance();
         session->setCredentialsPrompt(&UserPasswordDialog::prompt);
+        // The media services install themselves for the study panels; the
+        // downloader hands its files to the session's download queue.
+        Downloader::instance();
+        Speaker::instance();
+        ImageTrimmer::instance();
         session->start(false);
         rc = app.exec();
+        // Nothing asks for media any more once the session is gone.
+        Downloader::release();
         session->stop();
         QFontDatabase::removeAllApplicationFonts();
         VePref::removeDir(pref->appTempDir());

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "imagetrimmer.h"
+#include "speaker.h"
 #include "veapplication.h"
 #include "vesheet.h"
 
@@ -43,7 +45,16 @@ MainWindow::MainWindow(QWidget *parent) : UxMainWindow(parent)
     initialize();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The thumbnail thread ends and the pronunciation player goes with the
+    // window, before the program releases what they use.
+    ImageTrimmer *trimmer = ImageTrimmer::instance();
+    trimmer->quit();
+    while (trimmer->isRunning())
+        trimmer->wait();
+    Speaker::destroyInstance();
+}
 
 void MainWindow::onSettings()
 {
