@@ -164,9 +164,12 @@ bool VeDataSyncController::addSync(int type)
         if (m_current != VeDataSyncBase::SYNC_NONE)
             return true;
         m_current = m_queue.first();
+        // A wake that is still on its way must not run the job before the
+        // login it waits for.
+        m_waitForLogin = normal && session->loginState() != VeSessionController::STATE_ONLINE;
+        if (m_waitForLogin)
+            return true;
     }
-    if (normal && session->loginState() != VeSessionController::STATE_ONLINE)
-        return true;
     startThread();
     wakeup();
     emit syncStarted();
@@ -246,8 +249,14 @@ void VeDataSyncController::run()
 {
     QMutexLocker lock(&m_mutex);
     while (!m_stop) {
+        // Only a wake runs a step: a thread that starts late must not run a
+        // job that was queued meanwhile but still waits for a login.
+        while (!m_wake && !m_stop)
+            m_wakeCondition.wait(&m_mutex);
+        if (m_stop)
+            break;
         m_wake = false;
-        VeDataSyncBase *job = m_jobs.value(m_current);
+        VeDataSyncBase *job = m_waitForLogin ? nullptr : m_jobs.value(m_current);
         if (job) {
             m_retryLimit = m_current == VeDataSyncBase::SYNC_KRECORDS ? 100 : 1;
             m_stepRunning = true;
@@ -260,10 +269,6 @@ void VeDataSyncController::run()
             m_stepRunning = false;
             m_stepCondition.wakeAll();
         }
-        if (m_stop)
-            break;
-        while (!m_wake && !m_stop)
-            m_wakeCondition.wait(&m_mutex);
     }
     m_current = VeDataSyncBase::SYNC_NONE;
 }
@@ -311,6 +316,7 @@ void VeDataSyncController::stopSync()
     {
         QMutexLocker lock(&m_mutex);
         m_failures = 0;
+        m_waitForLogin = false;
         m_queue.clear();
         m_current = VeDataSyncBase::SYNC_NONE;
     }
@@ -503,6 +509,7 @@ void VeDataSyncController::onLoginSucceed()
         {
             QMutexLocker lock(&m_mutex);
             m_lastError = 0;
+            m_waitForLogin = false;
             queued = !m_queue.isEmpty();
         }
         m_serverLogin.store(true);
@@ -530,6 +537,11 @@ void VeDataSyncController::onLoginFailed()
 
 void VeDataSyncController::onReLogin()
 {
+    {
+        // The interrupted job runs again after the new login, not before.
+        QMutexLocker lock(&m_mutex);
+        m_waitForLogin = true;
+    }
     VeSessionController *session = VeSessionController::instance();
     session->stop();
     session->start(false);

@@ -129,6 +129,8 @@ private:
     bool m_stop = false;
     bool m_wake = false;
     bool m_stepRunning = false;
+    // The current job waits for an online login.
+    bool m_waitForLogin = false;
     int m_current = VeDataSyncBase::SYNC_NONE;
     QList<int> m_queue;
     QMap<int, VeDataSyncBase *> m_jobs;
