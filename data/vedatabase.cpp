@@ -524,7 +524,10 @@ void VeDatabase::addBaseDataListener(std::function<void()> listener)
 bool VeDatabase::updateBaseData(const QVariant &data)
 {
     const QVariantMap tables = data.toMap();
-    const bool own = !inTransaction(database()) && transaction();
+    // Without a file (or its write lock) nothing can be kept: that is no success.
+    const bool own = !inTransaction(database());
+    if (own && !transaction())
+        return false;
     bool written = true;
     for (auto it = tables.constBegin(); it != tables.constEnd(); ++it) {
         const QString table = it.key().trimmed();

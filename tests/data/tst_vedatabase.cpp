@@ -341,6 +341,17 @@ private slots:
         db->setRowsWriter(QStringLiteral("kbases"), nullptr);
     }
 
+    void updateBaseDataWithoutAFileFails()
+    {
+        // Nothing can be kept without a file: no success to report.
+        VeDatabase *db = VeDatabase::instance();
+        db->close();
+        QVERIFY(!db->updateBaseData(QVariantMap{
+            {QStringLiteral("authors"), QVariantList{QVariantMap{{QStringLiteral("_id"), 1}}}}}));
+        QVERIFY(db->open());
+        QVERIFY(db->hasTable(QStringLiteral("authors")));
+    }
+
     void rollbackDiscards()
     {
         VeDatabase *db = VeDatabase::instance();
