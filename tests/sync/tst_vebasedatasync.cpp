@@ -54,6 +54,7 @@ private slots:
     void unknownClientId();
     void skippedTables();
     void failingRowKeepsNothing();
+    void stoppedWhileWaitingStartsOver();
 
 private:
     int run();
@@ -198,6 +199,21 @@ void TestVeBaseDataSync::failingRowKeepsNothing()
     QCOMPARE(ctl->lastError(), -99);
     QCOMPARE(scalar("SELECT count(*) FROM authors WHERE _id = '5f00000000000000000000f4'").toInt(), 0);
     QVERIFY(exec("DROP TRIGGER refuse_group"));
+}
+
+void TestVeBaseDataSync::stoppedWhileWaitingStartsOver()
+{
+    const QString path = QStringLiteral("sync/baseData/appId/12");
+    m_server->setStallBody(path);
+    QVERIFY(ctl->syncBaseData());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(path).size(), 1, 10000);
+    ctl->stopSync();
+    auto *job = static_cast<VeBaseDataSync *>(ctl->getSyncObject(VeDataSyncBase::SYNC_BASE_DATA));
+    QCOMPARE(job->step(), 0);
+    m_server->releaseStalls();
+    m_server->clearFaults();
+    QCOMPARE(run(), 1);
+    QCOMPARE(m_server->requests(path).size(), 2);
 }
 
 VE_TEST_MAIN(TestVeBaseDataSync)

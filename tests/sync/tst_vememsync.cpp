@@ -74,6 +74,7 @@ private slots:
     void uploadComesBackConfirmed();
     void pageSavedDuringTheExchangeSurvives();
     void expiredSessionRepeatsTheUpload();
+    void networkFailureUploadsAgainNextTime();
     void craftedReplies_data();
     void craftedReplies();
 
@@ -264,6 +265,27 @@ void TestVeMemSync::expiredSessionRepeatsTheUpload()
     QVERIFY(!ctl->hasServerLogin());
     QVERIFY(login.wait(10000));
     QVERIFY(ctl->hasServerLogin());
+}
+
+void TestVeMemSync::networkFailureUploadsAgainNextTime()
+{
+    const QString krid = scalar("SELECT krid FROM mems WHERE uid = ? ORDER BY krid LIMIT 1 OFFSET 5",
+                                {m_uid})
+                             .toString();
+    QVERIFY(exec("UPDATE mems SET level = 3, ts = ts + 4000, sync = 0 WHERE uid = ? AND krid = ?",
+                 {m_uid, krid}));
+    const uint before = memTs();
+    m_server->setStatusFault(QStringLiteral("sync/dynamicData"), 500);
+    QCOMPARE(run(), 0);
+    QCOMPARE(m_failedSignals, 1);
+    QCOMPARE(ctl->lastError(), -100);
+    QCOMPARE(memTs(), before);
+    QCOMPARE(scalar("SELECT sync FROM mems WHERE uid = ? AND krid = ?", {m_uid, krid}).toInt(), 0);
+    m_server->clearFaults();
+    QCOMPARE(run(), 1);
+    QCOMPARE(uploads().size(), 2);
+    QCOMPARE(uploadedKrids(uploads().at(1)), QStringList{krid});
+    QCOMPARE(scalar("SELECT sync FROM mems WHERE uid = ? AND krid = ?", {m_uid, krid}).toInt(), 1);
 }
 
 void TestVeMemSync::craftedReplies_data()

@@ -76,6 +76,7 @@ private slots:
     void extendedInfoWithoutLocalChanges();
     void booksRoundTrip();
     void onlyCarriedResultsAreDeleted();
+    void currentBookBeforeUsedBooks();
     void expiredSessionOnEitherRequest_data();
     void expiredSessionOnEitherRequest();
     void refusedReplies_data();
@@ -253,6 +254,45 @@ void TestVeUserInfoSync::onlyCarriedResultsAreDeleted()
     QCOMPARE(scalar("SELECT count(*) FROM exams WHERE uid = ?", {m_uid}).toInt(), 0);
     QCOMPARE(scalar("SELECT count(*) FROM estvocabs WHERE uid = ?", {m_uid}).toInt(), 0);
     QCOMPARE(m_server->rows(QStringLiteral("exams"), m_uid).size(), 2);
+}
+
+void TestVeUserInfoSync::currentBookBeforeUsedBooks()
+{
+    // The reply's keys are applied in their sorted order, whatever their
+    // order in the text: triggers note which table is written first.
+    QVERIFY(exec("CREATE TABLE write_order (what TEXT)"));
+    for (const char *table : {"current_books", "usedbooks"}) {
+        for (const char *event : {"INSERT", "UPDATE"})
+            QVERIFY(exec(QStringLiteral("CREATE TRIGGER note_%1_%2 AFTER %2 ON %1 BEGIN"
+                                        " INSERT INTO write_order VALUES ('%1'); END")
+                             .arg(QLatin1String(table), QLatin1String(event))));
+    }
+    const QString veid = m_server->edition().velmoraRow().value("_id").toString();
+    const QByteArray body =
+        QStringLiteral(R"({"usedbooks": [{"uid": {"$id": "%1"}, "bkid": {"$id": "%2"},)"
+                       R"( "ts": {"sec": 9}, "reading": 0}],)"
+                       R"( "currentBook": {"uid": {"$id": "%1"}, "veid": {"$id": "%3"},)"
+                       R"( "bkid": {"$id": "%2"}, "ts": 9}})")
+            .arg(m_uid, m_book, veid)
+            .toUtf8();
+    m_server->setReplyOverride(QStringLiteral("sync/userExtendInfo"), 200, "application/json",
+                               body);
+    QCOMPARE(run(9), 1);
+    QSqlQuery query(VeDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT what FROM write_order ORDER BY rowid")));
+    QStringList order;
+    while (query.next())
+        order << query.value(0).toString();
+    QVERIFY(!order.isEmpty());
+    QCOMPARE(order.first(), QStringLiteral("current_books"));
+    QCOMPARE(order.last(), QStringLiteral("usedbooks"));
+    QCOMPARE(AppPref::instance()->currentBookId(), m_book);
+    for (const char *table : {"current_books", "usedbooks"}) {
+        for (const char *event : {"INSERT", "UPDATE"})
+            QVERIFY(exec(QStringLiteral("DROP TRIGGER note_%1_%2")
+                             .arg(QLatin1String(table), QLatin1String(event))));
+    }
+    QVERIFY(exec("DROP TABLE write_order"));
 }
 
 void TestVeUserInfoSync::expiredSessionOnEitherRequest_data()
