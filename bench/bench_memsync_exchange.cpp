@@ -8,9 +8,9 @@
 // same reply text in one transaction).
 
 #include "apppref.h"
-#include "veeditiongenerator.h"
 #include "vedatabase.h"
 #include "vedatasynccontroller.h"
+#include "veeditiongenerator.h"
 #include "vefixturedb.h"
 #include "vemem.h"
 #include "vememstat.h"
@@ -188,7 +188,8 @@ void markChanged(int round)
                .arg(g_uid));
 }
 
-void report(benchmark::State &state, const char *name, int rows, double total, double client, double layer)
+void report(benchmark::State &state, const char *name, int rows, double total, double client,
+            double layer)
 {
     state.counters["rows"] = rows;
     state.counters["rows_per_s"] = rows / total;
@@ -198,8 +199,7 @@ void report(benchmark::State &state, const char *name, int rows, double total, d
     fprintf(stderr,
             "%s: %d rows, end to end %.0f ms (%.0f rows/s); client %.0f ms; data layer %.0f ms; "
             "ratio %.2f (goal <= 1.25)\n",
-            name, rows, total * 1000, rows / total, client * 1000, layer * 1000,
-            client / layer);
+            name, rows, total * 1000, rows / total, client * 1000, layer * 1000, client / layer);
 }
 
 void BM_MemSyncFirstDownload(benchmark::State &state)
@@ -209,7 +209,8 @@ void BM_MemSyncFirstDownload(benchmark::State &state)
         const double total = exchange();
         state.SetIterationTime(total);
         const double client = g_job->clientNs / 1e9;
-        const int rows = scalar(QStringLiteral("SELECT count(*) FROM mems WHERE uid = '%1'").arg(g_uid)).toInt();
+        const int rows =
+            scalar(QStringLiteral("SELECT count(*) FROM mems WHERE uid = '%1'").arg(g_uid)).toInt();
         // The same reply through the data layer, on the same empty account.
         const QByteArray reply = g_job->reply;
         clearUser();
@@ -232,7 +233,8 @@ void BM_MemSyncLaterUpload(benchmark::State &state)
         state.SetIterationTime(total);
         const double client = g_job->clientNs / 1e9;
         const int confirmed =
-            scalar(QStringLiteral("SELECT count(*) FROM mems WHERE uid = '%1' AND sync = 1").arg(g_uid))
+            scalar(QStringLiteral("SELECT count(*) FROM mems WHERE uid = '%1' AND sync = 1")
+                       .arg(g_uid))
                 .toInt();
         // The data layer's two steps on the same rows: the upload, then the reply.
         const QByteArray reply = g_job->reply;
@@ -247,8 +249,16 @@ void BM_MemSyncLaterUpload(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_MemSyncFirstDownload)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemSyncLaterUpload)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemSyncFirstDownload)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemSyncLaterUpload)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

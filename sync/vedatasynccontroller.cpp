@@ -37,8 +37,7 @@ VeDataSyncController::VeDataSyncController()
         QMessageBox::warning(nullptr, title, text, QMessageBox::Ok);
     };
     VeSessionController *session = VeSessionController::instance();
-    connect(session, &VeSessionController::loginFailed, this,
-            &VeDataSyncController::onLoginFailed);
+    connect(session, &VeSessionController::loginFailed, this, &VeDataSyncController::onLoginFailed);
     connect(session, &VeSessionController::loginSucceed, this,
             &VeDataSyncController::onLoginSucceed);
     // Emitted on the sync thread; the new login runs on the GUI thread.
@@ -95,7 +94,8 @@ void VeDataSyncController::connectJob(VeDataSyncBase *job)
             const char *relay;
             const char *slot;
         } relays[] = {
-            {SIGNAL(krecordDownloadSyncStarted(QString)), SIGNAL(krecordDownloadSyncStarted(QString)),
+            {SIGNAL(krecordDownloadSyncStarted(QString)),
+             SIGNAL(krecordDownloadSyncStarted(QString)),
              SLOT(slotKRecordDownloadSyncStarted(QString))},
             {SIGNAL(krecordDownloadSyncFinished(QString)),
              SIGNAL(krecordDownloadSyncFinished(QString)),

@@ -57,13 +57,14 @@ QByteArray VeMemSync::uploadBody(const QString &uid) const
     VeMem *mem = VeMem::instance();
     VeMemStat *stat = VeMemStat::instance();
     VeFormBody body(postDataHearder());
-    body.add(QStringLiteral("last_sync_time"), qint64(mem->lastSyncTime(uid, QLatin1String(kMemTs))));
+    body.add(QStringLiteral("last_sync_time"),
+             qint64(mem->lastSyncTime(uid, QLatin1String(kMemTs))));
     const QByteArray mems = mem->dataForSync(uid);
     if (!mems.isEmpty())
         body.add(QStringLiteral("mems"), mems);
     for (int perKbase = 0; perKbase < 2; ++perKbase) {
-        const QString key = perKbase ? QStringLiteral("kbasememstats[%1]")
-                                     : QStringLiteral("memstats[%1]");
+        const QString key =
+            perKbase ? QStringLiteral("kbasememstats[%1]") : QStringLiteral("memstats[%1]");
         for (int period = VeMemStat::STAT_PERIOD_ALL; period <= VeMemStat::STAT_PERIOD_MONTHLY;
              ++period)
             body.add(key.arg(period),

@@ -149,7 +149,7 @@ void TestVeBaseDataSync::requestPath()
         AppPref::instance()->setSyncMode(true);
         if (VeSessionController::instance()->loginState() != 2)
             QVERIFY(SyncFixture::loginOnline(QStringLiteral("demo@velmora.test"),
-                                         QStringLiteral("demo-velmora-24")));
+                                             QStringLiteral("demo-velmora-24")));
         m_server->clearRequests();
     }
     QCOMPARE(run(), 1);
@@ -173,9 +173,8 @@ void TestVeBaseDataSync::unknownClientId()
 void TestVeBaseDataSync::skippedTables()
 {
     const int mems = count("mems");
-    m_server->setReplyOverride(
-        QStringLiteral("sync/baseData/appId/12"), 200, "application/json",
-        R"({"no_such_table": [{"_id": {"$id": "5f00000000000000000000f1"}}],
+    m_server->setReplyOverride(QStringLiteral("sync/baseData/appId/12"), 200, "application/json",
+                               R"({"no_such_table": [{"_id": {"$id": "5f00000000000000000000f1"}}],
             "mems": [{"_id": {"$id": "5f00000000000000000000f2"}, "uid": "x", "krid": "y"}],
             "authors": [{"_id": {"$id": "5f00000000000000000000f3"}, "name": "Written"}]})");
     QCOMPARE(run(), 1);
@@ -197,7 +196,8 @@ void TestVeBaseDataSync::failingRowKeepsNothing()
     QCOMPARE(run(), 0);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(ctl->lastError(), -99);
-    QCOMPARE(scalar("SELECT count(*) FROM authors WHERE _id = '5f00000000000000000000f4'").toInt(), 0);
+    QCOMPARE(scalar("SELECT count(*) FROM authors WHERE _id = '5f00000000000000000000f4'").toInt(),
+             0);
     QVERIFY(exec("DROP TRIGGER refuse_group"));
 }
 

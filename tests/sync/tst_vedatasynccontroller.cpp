@@ -36,13 +36,13 @@ class ScriptedJob : public VeDataSyncBase
     Q_OBJECT
 public:
     enum Action {
-        Finish,    // the job ends well
-        Fail,      // the job ends with the given error
-        WakeSelf,  // wakes the thread n times during the step, so the next step runs
-        Wait,      // waits for a reply: the test wakes it
-        Block,     // runs until cancelled
-        Expire,    // the reply says the login expired
-        UseDb,     // reads the database, then ends well
+        Finish,   // the job ends well
+        Fail,     // the job ends with the given error
+        WakeSelf, // wakes the thread n times during the step, so the next step runs
+        Wait,     // waits for a reply: the test wakes it
+        Block,    // runs until cancelled
+        Expire,   // the reply says the login expired
+        UseDb,    // reads the database, then ends well
     };
     using Step = QPair<Action, int>;
 
@@ -407,8 +407,9 @@ void TestVeDataSyncController::offlineLogin()
     QCOMPARE(session->loginState(), 3);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(m_warnings,
-             queued ? QStringList{"Error: can't connect server ,please check network and try again."}
-                    : QStringList());
+             queued
+                 ? QStringList{"Error: can't connect server ,please check network and try again."}
+                 : QStringList());
     QVERIFY(ctl->queuedTypes().isEmpty());
     QCOMPARE(job(7)->steps(), 0);
 }

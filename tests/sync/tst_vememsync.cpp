@@ -4,8 +4,8 @@
 // expired session, and crafted replies applied whole or not at all.
 
 #include "syncfixture.h"
-#include "veeditiongenerator.h"
 #include "vedatasynccontroller.h"
+#include "veeditiongenerator.h"
 #include "velog.h"
 #include "vemem.h"
 #include "vememsave.h"
@@ -52,7 +52,8 @@ QStringList fieldNames(const VeSyncRequest &r)
 QStringList uploadedKrids(const VeSyncRequest &r)
 {
     QStringList krids;
-    for (const QJsonValue &v : QJsonDocument::fromJson(r.field(QStringLiteral("mems")).toUtf8()).array())
+    for (const QJsonValue &v :
+         QJsonDocument::fromJson(r.field(QStringLiteral("mems")).toUtf8()).array())
         krids << v.toObject().value(QStringLiteral("krid")).toString();
     return krids;
 }
@@ -83,7 +84,10 @@ private:
     int run();
     int memCount() { return scalar("SELECT count(*) FROM mems WHERE uid = ?", {m_uid}).toInt(); }
     uint memTs() { return VeMem::instance()->lastSyncTime(m_uid, QStringLiteral("mem_ts")); }
-    QList<VeSyncRequest> uploads() { return m_server->requests(QStringLiteral("sync/dynamicData")); }
+    QList<VeSyncRequest> uploads()
+    {
+        return m_server->requests(QStringLiteral("sync/dynamicData"));
+    }
 
     VeDataSyncController *ctl = VeDataSyncController::instance();
     std::unique_ptr<VeSyncServer> m_server;
@@ -171,7 +175,8 @@ void TestVeMemSync::firstSyncThenTheNextOne()
     QCOMPARE(upload.field("appId"), QStringLiteral("12"));
     QCOMPARE(upload.field("last_sync_time"), QStringLiteral("0"));
     QVERIFY(SyncFixture::LogCapture::all().contains(QLatin1String("commit mems...")));
-    QVERIFY(SyncFixture::LogCapture::all().contains(QLatin1String("mems infos received, parseing...")));
+    QVERIFY(
+        SyncFixture::LogCapture::all().contains(QLatin1String("mems infos received, parseing...")));
 
     // The next exchange asks from the stored time on and doubles nothing.
     QCOMPARE(run(), 1);
@@ -182,8 +187,8 @@ void TestVeMemSync::firstSyncThenTheNextOne()
 
 void TestVeMemSync::uploadComesBackConfirmed()
 {
-    const QString krid = scalar("SELECT krid FROM mems WHERE uid = ? ORDER BY krid LIMIT 1", {m_uid})
-                             .toString();
+    const QString krid =
+        scalar("SELECT krid FROM mems WHERE uid = ? ORDER BY krid LIMIT 1", {m_uid}).toString();
     QVERIFY(exec("UPDATE mems SET level = 9, ts = ts + 1000, sync = 0 WHERE uid = ? AND krid = ?",
                  {m_uid, krid}));
     QCOMPARE(run(), 1);
@@ -199,9 +204,9 @@ void TestVeMemSync::uploadComesBackConfirmed()
 
 void TestVeMemSync::pageSavedDuringTheExchangeSurvives()
 {
-    const QString krid = scalar("SELECT krid FROM mems WHERE uid = ? ORDER BY krid DESC LIMIT 1",
-                                {m_uid})
-                             .toString();
+    const QString krid =
+        scalar("SELECT krid FROM mems WHERE uid = ? ORDER BY krid DESC LIMIT 1", {m_uid})
+            .toString();
     QVERIFY(exec("UPDATE mems SET level = 4, ts = ts + 2000, sync = 0 WHERE uid = ? AND krid = ?",
                  {m_uid, krid}));
     m_server->setStallBody(QStringLiteral("sync/dynamicData"));
@@ -223,25 +228,28 @@ void TestVeMemSync::pageSavedDuringTheExchangeSurvives()
     item.learnTime = uint(QDateTime::currentSecsSinceEpoch());
     VeMem::instance()->saveMems({k}, {item});
     QVERIFY(VeMemSave::instance()->wait());
-    QCOMPARE(scalar("SELECT sync FROM mems WHERE uid = ? AND krid = ?", {m_uid, kNewKrid}).toInt(), 0);
+    QCOMPARE(scalar("SELECT sync FROM mems WHERE uid = ? AND krid = ?", {m_uid, kNewKrid}).toInt(),
+             0);
 
     m_server->releaseStalls();
     QVERIFY(ended.wait(15000));
     QCOMPARE(m_failedSignals, 0);
     QCOMPARE(scalar("SELECT sync FROM mems WHERE uid = ? AND krid = ?", {m_uid, krid}).toInt(), 1);
-    QCOMPARE(scalar("SELECT sync FROM mems WHERE uid = ? AND krid = ?", {m_uid, kNewKrid}).toInt(), 0);
+    QCOMPARE(scalar("SELECT sync FROM mems WHERE uid = ? AND krid = ?", {m_uid, kNewKrid}).toInt(),
+             0);
 
     // It goes up with the next exchange and comes back confirmed.
     QCOMPARE(run(), 1);
     QCOMPARE(uploadedKrids(uploads().value(1)), QStringList{kNewKrid});
-    QCOMPARE(scalar("SELECT sync FROM mems WHERE uid = ? AND krid = ?", {m_uid, kNewKrid}).toInt(), 1);
+    QCOMPARE(scalar("SELECT sync FROM mems WHERE uid = ? AND krid = ?", {m_uid, kNewKrid}).toInt(),
+             1);
 }
 
 void TestVeMemSync::expiredSessionRepeatsTheUpload()
 {
-    const QString krid = scalar("SELECT krid FROM mems WHERE uid = ? ORDER BY krid LIMIT 1 OFFSET 3",
-                                {m_uid})
-                             .toString();
+    const QString krid =
+        scalar("SELECT krid FROM mems WHERE uid = ? ORDER BY krid LIMIT 1 OFFSET 3", {m_uid})
+            .toString();
     QVERIFY(exec("UPDATE mems SET level = 7, ts = ts + 3000, sync = 0 WHERE uid = ? AND krid = ?",
                  {m_uid, krid}));
     m_server->expireSessions();
@@ -269,9 +277,9 @@ void TestVeMemSync::expiredSessionRepeatsTheUpload()
 
 void TestVeMemSync::networkFailureUploadsAgainNextTime()
 {
-    const QString krid = scalar("SELECT krid FROM mems WHERE uid = ? ORDER BY krid LIMIT 1 OFFSET 5",
-                                {m_uid})
-                             .toString();
+    const QString krid =
+        scalar("SELECT krid FROM mems WHERE uid = ? ORDER BY krid LIMIT 1 OFFSET 5", {m_uid})
+            .toString();
     QVERIFY(exec("UPDATE mems SET level = 3, ts = ts + 4000, sync = 0 WHERE uid = ? AND krid = ?",
                  {m_uid, krid}));
     const uint before = memTs();
@@ -297,8 +305,9 @@ void TestVeMemSync::craftedReplies_data()
     QTest::addColumn<int>("dailyTime");
     QTest::addColumn<int>("kbaseTime");
 
-    const QString mem = QStringLiteral("uid,krid,kbid,level,ts,nrt\n%1,%2,%3,6,1700000100,1700090000")
-                            .arg("UID", kNewKrid + "x", "KBID");
+    const QString mem =
+        QStringLiteral("uid,krid,kbid,level,ts,nrt\n%1,%2,%3,6,1700000100,1700090000")
+            .arg("UID", kNewKrid + "x", "KBID");
     const QString daily = QStringLiteral("_id,uid,ts0,time,score,new,rvw,fin\n"
                                          "5f00000000000000000000d2,UID,1700006400,77,5,1,2,0");
     const QString allKbase = QStringLiteral("_id,uid,kbid,ts0,time,score,new,rvw,fin\n"
@@ -346,7 +355,8 @@ void TestVeMemSync::craftedReplies()
         QCOMPARE(ctl->lastError(), -99);
         QVERIFY(SyncFixture::LogCapture::all().contains(QLatin1String("user mems  error.")));
     }
-    const QVariant stored = scalar("SELECT level FROM mems WHERE uid = ? AND krid = ?", {m_uid, krid});
+    const QVariant stored =
+        scalar("SELECT level FROM mems WHERE uid = ? AND krid = ?", {m_uid, krid});
     QCOMPARE(stored.isValid() ? stored.toInt() : -1, level);
     QCOMPARE(this->memTs(), memTs ? memTs : before);
     const QVariant daily = scalar("SELECT time FROM dailymemstats WHERE uid = ?", {m_uid});

@@ -112,7 +112,8 @@ void TestVeUserInfoSync::initTestCase()
     QVERIFY(ctl->syncBaseData());
     QVERIFY(ended.wait(10000));
     // A book of the edition that exists here.
-    const QJsonObject book = m_server->edition().bookList().at(1).toObject().value("book").toObject();
+    const QJsonObject book =
+        m_server->edition().bookList().at(1).toObject().value("book").toObject();
     m_book = book.value("_id").toString();
     m_kbid = book.value("kbid").toString();
     QVERIFY(!m_book.isEmpty() && !m_kbid.isEmpty());
@@ -191,9 +192,9 @@ void TestVeUserInfoSync::extendedInfoWithoutLocalChanges()
     QCOMPARE(started.count(), 0);
     QCOMPARE(paths(), QStringList{"sync/userExtendInfo"});
     const VeSyncRequest r = m_server->requests().first();
-    QCOMPARE(fieldNames(r), (QStringList{"appId", "appPlatform", "appVersion", "last_sync_time",
-                                         "estvocabbooks[ts]", "kbases[ts]", "hardranks[ts]",
-                                         "currentbook"}));
+    QCOMPARE(fieldNames(r),
+             (QStringList{"appId", "appPlatform", "appVersion", "last_sync_time",
+                          "estvocabbooks[ts]", "kbases[ts]", "hardranks[ts]", "currentbook"}));
     QCOMPARE(r.field("currentbook"), QString());
     QVERIFY(r.field("kbases[ts]").toUInt() > 0);
 }
@@ -209,15 +210,17 @@ void TestVeUserInfoSync::booksRoundTrip()
     QVERIFY(r.field("favbooks").contains(m_book));
     QVERIFY(r.field("usedbooks").contains(m_book));
 
-    QCOMPARE(scalar("SELECT sync FROM favbooks WHERE uid = ? AND bkid = ?", {m_uid, m_book}).toInt(),
-             1);
+    QCOMPARE(
+        scalar("SELECT sync FROM favbooks WHERE uid = ? AND bkid = ?", {m_uid, m_book}).toInt(), 1);
     QCOMPARE(scalar("SELECT count(*) FROM usedbooks WHERE uid = ? AND bkid = ?", {m_uid, m_book})
                  .toInt(),
              1);
-    QCOMPARE(scalar("SELECT sync FROM usedbooks WHERE uid = ? AND bkid = ?", {m_uid, m_book}).toInt(),
-             1);
-    QCOMPARE(scalar("SELECT ts FROM usedbooks WHERE uid = ? AND bkid = ?", {m_uid, m_book}).toUInt(),
-             1700000123u);
+    QCOMPARE(
+        scalar("SELECT sync FROM usedbooks WHERE uid = ? AND bkid = ?", {m_uid, m_book}).toInt(),
+        1);
+    QCOMPARE(
+        scalar("SELECT ts FROM usedbooks WHERE uid = ? AND bkid = ?", {m_uid, m_book}).toUInt(),
+        1700000123u);
     const QString serverBook =
         m_server->rows(QStringLiteral("currentbook"), m_uid).value(0).value("bkid").toString();
     QVERIFY(!serverBook.isEmpty());
@@ -226,7 +229,8 @@ void TestVeUserInfoSync::booksRoundTrip()
 
     // The next exchange has nothing to confirm and loses nothing.
     QCOMPARE(run(9), 1);
-    QCOMPARE(scalar("SELECT count(*) FROM usedbooks WHERE uid = ? AND sync = 1", {m_uid}).toInt(), 1);
+    QCOMPARE(scalar("SELECT count(*) FROM usedbooks WHERE uid = ? AND sync = 1", {m_uid}).toInt(),
+             1);
     QCOMPARE(VeFavBook::instance()->isFavorited(m_uid, m_book), true);
 }
 
@@ -322,13 +326,13 @@ void TestVeUserInfoSync::refusedReplies_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("finished");
     QTest::addColumn<QString>("message");
-    QTest::newRow("another error value") << "sync/userExtendInfo" << QByteArray(R"({"error": 3})")
-                                         << true << QString();
+    QTest::newRow("another error value")
+        << "sync/userExtendInfo" << QByteArray(R"({"error": 3})") << true << QString();
     QTest::newRow("extended info not JSON")
         << "sync/userExtendInfo" << QByteArray("<html>busy</html>") << false
         << "user extend info error.";
-    QTest::newRow("no user record") << "sync/userInfo" << QByteArray(R"({"rtv": true})") << false
-                                    << "user base info error.";
+    QTest::newRow("no user record")
+        << "sync/userInfo" << QByteArray(R"({"rtv": true})") << false << "user base info error.";
     QTest::newRow("another user's record")
         << "sync/userInfo"
         << QByteArray(R"({"user": {"_id": {"$id": "0123456789abcdef01234567"}, "email": "x@y"}})")
@@ -373,9 +377,9 @@ void TestVeUserInfoSync::refusedReplies()
     if (refuse) {
         QVERIFY(exec("DROP TRIGGER refuse_INSERT"));
         QVERIFY(exec("DROP TRIGGER refuse_UPDATE"));
-        QCOMPARE(scalar("SELECT ts FROM usedbooks WHERE uid = ? AND bkid = ?", {m_uid, m_book})
-                     .toInt(),
-                 77);
+        QCOMPARE(
+            scalar("SELECT ts FROM usedbooks WHERE uid = ? AND bkid = ?", {m_uid, m_book}).toInt(),
+            77);
     }
 }
 
