@@ -9,6 +9,7 @@
 #include "speaker.h"
 #include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
+#include "vedatasynccontroller.h"
 #include "vedatabase.h"
 #include "velog.h"
 #include "vememsave.h"
@@ -38,6 +39,9 @@ int main(int argc, char **argv)
     dornUpdateWindow::registerFactory();
     int rc = 0;
     {
+        // Made before the main window, so that its login receivers run
+        // before the window's, which may ask for a sync at once.
+        VeDataSyncController *sync = VeDataSyncController::instance();
         MainWindow window;
         app.setActivationWindow(window.widgetFrame());
         window.show(true);
@@ -52,6 +56,9 @@ int main(int argc, char **argv)
         rc = app.exec();
         // Nothing asks for media any more once the session is gone.
         Downloader::release();
+        // The sync thread and its jobs (their sessions) end before the
+        // database and the network manager go.
+        sync->deleteJobs();
         session->stop();
         QFontDatabase::removeAllApplicationFonts();
         VePref::removeDir(pref->appTempDir());
