@@ -61,6 +61,12 @@ void VeReminderController::setBookId(const QString &bookId)
         m_bookIds.append(bookId);
 }
 
+bool VeReminderController::isIdle()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flags == 0;
+}
+
 void VeReminderController::timeout()
 {
     wakeOne(TaskInfo);

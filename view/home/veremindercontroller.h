@@ -36,6 +36,8 @@ public:
     // Stops the timer, lets a running pass finish and ends the worker; the
     // program calls it before it releases the database.
     void shutdown();
+    // No pass runs or waits to run.
+    bool isIdle();
 
     // Test seam: called on the worker at the start of each pass with its bits.
     using PassHook = std::function<void(int bits)>;
