@@ -2,12 +2,19 @@
 
 #include <QCommonStyle>
 #include <QLabel>
+#include <QPalette>
 #include <QVariant>
 
 VeThermometer::VeThermometer(QWidget *parent)
     : QProgressBar(parent), m_style(new QCommonStyle)
 {
     setStyle(m_style.get());
+    // The common style paints from the palette: a warm fill in a pale tube.
+    QPalette tube = palette();
+    tube.setColor(QPalette::Highlight, QColor(240, 122, 74));
+    tube.setColor(QPalette::Base, QColor(255, 255, 255, 90));
+    tube.setColor(QPalette::Window, QColor(255, 255, 255, 90));
+    setPalette(tube);
     setRange(300, 500);
     setTextVisible(false);
     m_label = new QLabel(this);
