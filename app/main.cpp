@@ -4,6 +4,7 @@
 #include "qtsingleapplication.h"
 #include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
+#include "vedatasynccontroller.h"
 #include "vedatabase.h"
 #include "velog.h"
 #include "vememsave.h"
@@ -33,6 +34,9 @@ int main(int argc, char **argv)
 
     int rc = 0;
     {
+        // Made before the main window, so that its login receivers run
+        // before the window's, which may ask for a sync at once.
+        VeDataSyncController *sync = VeDataSyncController::instance();
         MainWindow window;
         app.setActivationWindow(window.widgetFrame());
         window.show(true);
@@ -40,6 +44,9 @@ int main(int argc, char **argv)
         session->setCredentialsPrompt(&UserPasswordDialog::prompt);
         session->start(false);
         rc = app.exec();
+        // The sync thread and its jobs (their sessions) end before the
+        // database and the network manager go.
+        sync->deleteJobs();
         session->stop();
         QFontDatabase::removeAllApplicationFonts();
         VePref::removeDir(pref->appTempDir());

@@ -2,6 +2,7 @@
 
 #include "apppref.h"
 #include "veclock.h"
+#include "vekbases.h"
 #include "velog.h"
 #include "vesqlutil.h"
 
@@ -101,6 +102,15 @@ const char *const kUserTables[] = {
     "user_krecord_count_caches",
 };
 
+bool isUserTable(const QString &table)
+{
+    for (const char *name : kUserTables) {
+        if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Whether the connection is inside a transaction that someone else began.
 bool inTransaction(const QSqlDatabase &db)
 {
@@ -132,7 +142,7 @@ VeDatabase::VeDatabase()
     };
     // Base-data tables without a writer of their own go through the generic one.
     m_rowsWriters.insert(QString(), [](const QString &table, const QVariantList &rows) {
-        VeSqlUtil::updateRows(table, rows);
+        return VeSqlUtil::updateRows(table, rows) == 0;
     });
     connect(AppPref::instance(), &AppPref::serverDomainChanged, this, &VeDatabase::open);
     connect(AppPref::instance(), &AppPref::currentUserChanged, this, &VeDatabase::onUserChanged);
@@ -499,6 +509,12 @@ void VeDatabase::setRowsWriter(const QString &table, RowsWriter writer)
     m_rowsWriters.insert(table, std::move(writer));
 }
 
+bool VeDatabase::hasRowsWriter(const QString &table) const
+{
+    QMutexLocker lock(&m_mutex);
+    return bool(m_rowsWriters.value(table));
+}
+
 void VeDatabase::addBaseDataListener(std::function<void()> listener)
 {
     QMutexLocker lock(&m_mutex);
@@ -508,7 +524,11 @@ void VeDatabase::addBaseDataListener(std::function<void()> listener)
 bool VeDatabase::updateBaseData(const QVariant &data)
 {
     const QVariantMap tables = data.toMap();
-    const bool own = !inTransaction(database()) && transaction();
+    // Without a file (or its write lock) nothing can be kept: that is no success.
+    const bool own = !inTransaction(database());
+    if (own && !transaction())
+        return false;
+    bool written = true;
     for (auto it = tables.constBegin(); it != tables.constEnd(); ++it) {
         const QString table = it.key().trimmed();
         // Only tables of the schema are written: a name from the server never
@@ -517,10 +537,20 @@ bool VeDatabase::updateBaseData(const QVariant &data)
             qWarning("updateBaseData: skipped unknown table %s", qPrintable(table));
             continue;
         }
+        // The server's base data never writes over a user's study data.
+        if (isUserTable(table)) {
+            qWarning("updateBaseData: skipped user table %s", qPrintable(table));
+            continue;
+        }
+        const bool kbases = table == QLatin1String("kbases");
+        // The kbase list registers its writer when it is first made; kbase
+        // rows must not go through the generic one before that.
+        if (kbases && !hasRowsWriter(table))
+            VeKbases::instance();
         RowsWriter writer;
         {
             QMutexLocker lock(&m_mutex);
-            writer = m_rowsWriters.value(table == QLatin1String("kbases") ? table : QString());
+            writer = m_rowsWriters.value(kbases ? table : QString());
             if (!writer)
                 writer = m_rowsWriters.value(QString());
         }
@@ -528,10 +558,16 @@ bool VeDatabase::updateBaseData(const QVariant &data)
             qWarning("updateBaseData: no row writer for %s", qPrintable(table));
             continue;
         }
-        writer(table, it.value().toList());
+        if (!writer(table, it.value().toList())) {
+            qWarning("updateBaseData: rows of %s could not be written", qPrintable(table));
+            written = false;
+            break;
+        }
     }
     // A commit that fails has been rolled back: nothing of the data stayed.
-    const bool ok = !own || commit();
+    bool ok = written;
+    if (own)
+        ok = written ? commit() : (rollback(), false);
     QList<std::function<void()>> listeners;
     {
         QMutexLocker lock(&m_mutex);

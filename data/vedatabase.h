@@ -62,8 +62,11 @@ public:
     bool rollback();
 
     void clearUserData(const QString &userId);
-    // Writes the server's base data (tables of the schema only); false when
-    // its own transaction failed to commit and so kept nothing.
+    // Writes the server's base data, all or nothing: tables of the schema
+    // only, never the per-user tables that clearUserData empties. False when
+    // a table's rows could not be written (its own transaction is then
+    // rolled back; a caller's is left for the caller to roll back) or its
+    // commit failed.
     bool updateBaseData(const QVariant &data);
 
     bool getInitDataConfig(int &clientId, QString &appKey, QString &outputDir);
@@ -79,10 +82,13 @@ public:
     void setQuestionHandler(Question handler);
     void setWarningHandler(Warning handler);
 
-    // Writes the rows of one base-data table; installed by the row writers.
-    // A table named "kbases" gets its own writer when one is registered.
-    using RowsWriter = std::function<void(const QString &table, const QVariantList &rows)>;
+    // Writes the rows of one base-data table; false when a row could not be
+    // written. The generic writer (VeSqlUtil::updateRows) is installed under
+    // the empty name; a table named "kbases" gets its own writer when one is
+    // registered.
+    using RowsWriter = std::function<bool(const QString &table, const QVariantList &rows)>;
     void setRowsWriter(const QString &table, RowsWriter writer);
+    bool hasRowsWriter(const QString &table) const;
     // Called once base data has been written (after its commit when the call
     // began the transaction itself), so caches of those tables can be dropped
     // when no other connection can read the old rows any more.

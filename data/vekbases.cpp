@@ -98,7 +98,7 @@ VeKbases::VeKbases()
     // that their schemes end up in the settings JSON.
     VeDatabase::instance()->setRowsWriter(
         QStringLiteral("kbases"),
-        [this](const QString &, const QVariantList &rows) { updateRows(rows); });
+        [this](const QString &, const QVariantList &rows) { return updateRows(rows) == 0; });
     // Another thread may reload the list while the update is still open; it
     // then caches the old rows, so the list is dropped again once they are in.
     VeDatabase::instance()->addBaseDataListener([this] { clearKbaseList(); });

@@ -160,12 +160,16 @@ QByteArray VeUsedBook::dataForSync(const QString &uid)
 int VeUsedBook::update(const QVariant &list)
 {
     const QString current = nonNull(AppPref::instance()->userId());
-    // The reply answers the rows that were uploaded; a book studied while it
-    // was on its way keeps its newer row, which goes up with the next sync.
-    sentRows().removeSent(current, QStringLiteral("usedbooks"),
-                          QStringLiteral("uid = ? AND IFNULL(sync, 0) <> 1"), {current});
-    const QSet<QString> studiedMeanwhile =
-        VeUploadedRows::unconfirmedBooks(QStringLiteral("usedbooks"), current);
+    // Only a list that names this user's books replaces the rows the upload
+    // carried: a reply whose rows are all refused must not lose them.
+    struct Row
+    {
+        QString bkid;
+        QString kbid;
+        int reading;
+        unsigned ts;
+    };
+    std::vector<Row> rows;
     for (const QVariant &element : list.toList()) {
         const QVariantMap record = element.toMap();
         const QString uid = VeSqlUtil::mongoId(record.value(QStringLiteral("uid")));
@@ -175,13 +179,27 @@ int VeUsedBook::update(const QVariant &list)
             qWarning().noquote() << "VeUsedBook::update: ignored a row of another user" << uid;
             continue;
         }
-        const unsigned ts = VeSqlUtil::timestampFromMongoDate(record.value(QStringLiteral("ts")));
-        const int reading = record.value(QStringLiteral("reading")).toInt();
-        const QString kbid = VeSqlUtil::mongoId(record.value(QStringLiteral("kbid")));
         const QString bkid = VeSqlUtil::mongoId(record.value(QStringLiteral("bkid")));
-        if (studiedMeanwhile.contains(nonNull(bkid)))
+        if (bkid.isEmpty() || VeBooks::instance()->isDict(bkid))
             continue;
-        updateBookLearnedWithTime(uid, bkid, kbid, reading, ts, 1);
+        rows.push_back({bkid, VeSqlUtil::mongoId(record.value(QStringLiteral("kbid"))),
+                        record.value(QStringLiteral("reading")).toInt(),
+                        VeSqlUtil::timestampFromMongoDate(record.value(QStringLiteral("ts")))});
     }
-    return 0;
+    if (rows.empty())
+        return 0;
+    // The reply answers the rows that were uploaded; a book studied while it
+    // was on its way keeps its newer row, which goes up with the next sync.
+    sentRows().removeSent(current, QStringLiteral("usedbooks"),
+                          QStringLiteral("uid = ? AND IFNULL(sync, 0) <> 1"), {current});
+    const QSet<QString> studiedMeanwhile =
+        VeUploadedRows::unconfirmedBooks(QStringLiteral("usedbooks"), current);
+    int failed = 0;
+    for (const Row &row : rows) {
+        if (studiedMeanwhile.contains(nonNull(row.bkid)))
+            continue;
+        if (updateBookLearnedWithTime(current, row.bkid, row.kbid, row.reading, row.ts, 1) != 0)
+            ++failed;
+    }
+    return -failed;
 }

@@ -32,8 +32,10 @@ public:
     // are remembered as the upload that the next update answers.
     static QByteArray dataForSync(const QString &uid);
     // Writes the server's list with sync 1 over the current user's rows of
-    // the last upload, which are deleted first. Rows recorded or changed since
-    // that upload stay unconfirmed, and the server's element for their book
-    // is not applied; elements naming another user are ignored. Always 0.
+    // the last upload, which are deleted first, but only when the list holds
+    // a row to write. Rows recorded or changed since that upload stay
+    // unconfirmed, and the server's element for their book is not applied;
+    // elements without a book id or naming another user are ignored. 0 when
+    // every row was written, else minus the number of failed rows.
     static int update(const QVariant &list);
 };

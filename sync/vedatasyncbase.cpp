@@ -91,6 +91,11 @@ void VeDataSyncBase::restart()
 
 void VeDataSyncBase::doSync() {}
 
+bool VeDataSyncBase::downloadKrecords(const QString &)
+{
+    return false;
+}
+
 void VeDataSyncBase::onSessionGetDataFailed(int)
 {
     emit syncFailed(m_type);

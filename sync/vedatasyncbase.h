@@ -44,6 +44,12 @@ public:
     virtual void restart();
     virtual void doSync();
     virtual void onSessionGetDataFailed(int code);
+    // Whether the last run changed what its listeners show (a book-list run
+    // that parsed no archive changed nothing); true unless a job knows better.
+    virtual bool changedData() const { return true; }
+    // Jobs that download the krecords of books queue one here; false when
+    // nothing was queued.
+    virtual bool downloadKrecords(const QString &bookId);
 
     // The arguments the data-building mode reads (the program's by default).
     static void setArguments(const QStringList &arguments);

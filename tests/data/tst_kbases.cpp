@@ -494,6 +494,7 @@ void TestKbases::baseDataNotHiddenByAReloadWhileOpen()
         reader->start();
         reader->wait();
         delete reader;
+        return true;
     });
     QVariantMap base{
         {QStringLiteral("kbases"),
@@ -502,7 +503,7 @@ void TestKbases::baseDataNotHiddenByAReloadWhileOpen()
         {QStringLiteral("users"), QVariantList{}}};
     const bool ok = db->updateBaseData(base);
     db->setRowsWriter(QString(), [](const QString &table, const QVariantList &rows) {
-        VeSqlUtil::updateRows(table, rows);
+        return VeSqlUtil::updateRows(table, rows) == 0;
     });
     QVERIFY(ok);
     QCOMPARE(kbases->kbaseById(kOwn).name, QStringLiteral("Fresh"));

@@ -74,7 +74,7 @@ private slots:
     void bookIdsForSync();
     void dataForSyncListsUnconfirmedRows();
     void updateReplacesUnconfirmedRows();
-    void updateWithEmptyListStillDeletes();
+    void updateWithoutWritableRowsKeepsTheUpload();
     void studiesDuringTheSyncSurviveIt();
 };
 
@@ -209,13 +209,21 @@ void TestUsedBook::updateReplacesUnconfirmedRows()
     QCOMPARE(rows(kOther), QStringList{QStringLiteral("theirs/%1/%2/0/0").arg(kKb).arg(kStart)});
 }
 
-void TestUsedBook::updateWithEmptyListStillDeletes()
+void TestUsedBook::updateWithoutWritableRowsKeepsTheUpload()
 {
+    // A list with nothing to write (empty, books as plain texts, another
+    // user's rows) does not answer the upload: its rows stay unconfirmed.
     QVERIFY(addUsed(kUser, QStringLiteral("local"), kKb, kStart, 0));
     QVERIFY(addUsed(kUser, QStringLiteral("kept"), kKb, kStart, 1));
+    const QStringList before = rows(kUser);
     QVERIFY(!VeUsedBook::dataForSync(kUser).isEmpty());
     QCOMPARE(VeUsedBook::update(QVariantList()), 0);
-    QCOMPARE(rows(kUser), QStringList{QStringLiteral("kept/%1/%2/0/1").arg(kKb).arg(kStart)});
+    QCOMPARE(rows(kUser), before);
+    QVariantMap plain{{QStringLiteral("uid"), oid(kUser)},
+                      {QStringLiteral("bkid"), QStringLiteral("local")},
+                      {QStringLiteral("ts"), 1600000000}};
+    QCOMPARE(VeUsedBook::update(QVariantList{plain}), 0);
+    QCOMPARE(rows(kUser), before);
 }
 
 void TestUsedBook::studiesDuringTheSyncSurviveIt()

@@ -314,10 +314,12 @@ private slots:
         QStringList kbases;
         db->setRowsWriter(QString(), [&](const QString &table, const QVariantList &rows) {
             generic << QStringLiteral("%1:%2").arg(table).arg(rows.size());
+            return true;
         });
         db->setRowsWriter(QStringLiteral("kbases"),
                           [&](const QString &table, const QVariantList &rows) {
                               kbases << QStringLiteral("%1:%2").arg(table).arg(rows.size());
+                              return true;
                           });
         const QVariantList two{QVariantMap{{QStringLiteral("_id"), 1}},
                                QVariantMap{{QStringLiteral("_id"), 2}}};
@@ -328,12 +330,26 @@ private slots:
         data.insert(QStringLiteral("sqlite_master"), two);
         data.insert(QStringLiteral("no_such_table"), two);
         data.insert(QStringLiteral("books; DROP TABLE mems"), two);
+        // A user's study data never comes with base data.
+        data.insert(QStringLiteral("mems"), two);
+        data.insert(QStringLiteral("Last_Sync"), two);
         QVERIFY(db->updateBaseData(data));
         QCOMPARE(kbases, QStringList{QStringLiteral("kbases:1")});
         QCOMPARE(generic, (QStringList{QStringLiteral("authors:0"), QStringLiteral("books:2")}));
         QVERIFY(db->hasTable(QStringLiteral("mems")));
         db->setRowsWriter(QString(), nullptr);
         db->setRowsWriter(QStringLiteral("kbases"), nullptr);
+    }
+
+    void updateBaseDataWithoutAFileFails()
+    {
+        // Nothing can be kept without a file: no success to report.
+        VeDatabase *db = VeDatabase::instance();
+        db->close();
+        QVERIFY(!db->updateBaseData(QVariantMap{
+            {QStringLiteral("authors"), QVariantList{QVariantMap{{QStringLiteral("_id"), 1}}}}}));
+        QVERIFY(db->open());
+        QVERIFY(db->hasTable(QStringLiteral("authors")));
     }
 
     void rollbackDiscards()
@@ -351,7 +367,7 @@ private slots:
         // transaction keeps the say over it: its rollback undoes them.
         VeDatabase *db = VeDatabase::instance();
         db->setRowsWriter(QString(), [](const QString &table, const QVariantList &rows) {
-            VeSqlUtil::updateRows(table, rows);
+            return VeSqlUtil::updateRows(table, rows) == 0;
         });
         QVERIFY(exec(QStringLiteral("INSERT INTO usedbooks (uid) VALUES (?)"), {kAlice}));
         const QString usedSql = QStringLiteral("SELECT count(*) FROM usedbooks WHERE uid=?");
@@ -383,7 +399,7 @@ private slots:
         // then rolled back, and the caller must not take them as stored.
         VeDatabase *db = VeDatabase::instance();
         db->setRowsWriter(QString(), [](const QString &table, const QVariantList &rows) {
-            VeSqlUtil::updateRows(table, rows);
+            return VeSqlUtil::updateRows(table, rows) == 0;
         });
         QVERIFY(exec(QStringLiteral("PRAGMA foreign_keys=ON")));
         QVERIFY(exec(QStringLiteral("CREATE TABLE fk_parents (id INTEGER PRIMARY KEY)")));

@@ -9,7 +9,10 @@
 #include "vefixturedb.h"
 #include "vetestworld.h"
 
+#include "vesessioncontroller.h"
+
 #include <QMutex>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 
@@ -31,6 +34,16 @@ inline void setUpWorld()
     VeDatabase *db = VeDatabase::instance();
     db->setQuestionHandler([](const QString &, const QString &) { return false; });
     db->setWarningHandler([](const QString &, const QString &) {});
+}
+
+// An online login of the account through the session controller.
+inline bool loginOnline(const QString &email, const QString &password)
+{
+    VeSessionController *session = VeSessionController::instance();
+    QSignalSpy succeed(session, &VeSessionController::loginSucceed);
+    if (!session->login(email, password, QString()))
+        return false;
+    return succeed.wait(10000) && session->loginState() == 2;
 }
 
 // Every message of the process, kept while the capture is installed.

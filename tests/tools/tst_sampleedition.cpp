@@ -174,10 +174,11 @@ void TestSampleEdition::demoAccountStartsWithEverydayEnglish()
     const QJsonObject reply =
         object(m_client->post("sync/userExtendInfo", SyncClient::form({{"appId", "12"}})).body);
     const QJsonObject current = reply.value("currentBook").toObject();
-    QCOMPARE(current.value("bkid").toString(), bookId("core"));
-    QCOMPARE(current.value("veid").toString(),
+    QCOMPARE(current.value("bkid").toObject().value("$id").toString(), bookId("core"));
+    QCOMPARE(current.value("veid").toObject().value("$id").toString(),
              m_server->edition().velmoraRow().value("_id").toString());
-    QCOMPARE(current.value("uid").toString(), m_server->userIdByEmail(m_demo.email));
+    QCOMPARE(current.value("uid").toObject().value("$id").toString(),
+             m_server->userIdByEmail(m_demo.email));
     QString name;
     for (const QJsonValue &e : m_server->edition().bookList()) {
         if (e["book"]["_id"].toString() == bookId("core"))

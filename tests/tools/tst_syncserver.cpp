@@ -552,7 +552,14 @@ void TestSyncServer::userExtendInfoRoundTrip()
           QStringLiteral(R"([{"uid":"u","veid":"%1","bkid":"b2","ts":9,"sync":0}])").arg(veid)}});
     QCOMPARE(o.value("favbooks").toArray().size(), 2);
     QCOMPARE(o.value("usedbooks").toArray().size(), 1);
-    QCOMPARE(o.value("currentBook").toObject().value("bkid").toString(), QStringLiteral("b2"));
+    // Ids as object ids, used-book times as dates: the forms the client reads.
+    QCOMPARE(o.value("currentBook").toObject().value("bkid").toObject().value("$id").toString(),
+             QStringLiteral("b2"));
+    const QJsonObject used = o.value("usedbooks").toArray().first().toObject();
+    QCOMPARE(used.value("bkid").toObject().value("$id").toString(), QStringLiteral("b1"));
+    QCOMPARE(used.value("ts").toObject().value("sec").toInt(), 7);
+    QCOMPARE(o.value("favbooks").toArray().first().toObject().value("uid").toObject().value("$id").toString(),
+             m_server->userIdByEmail(demoEmail()));
     QCOMPARE(o.value("kbases").toArray().size(), 2);
     QCOMPARE(o.value("estvocabbooks").toArray().size(), 1);
     QCOMPARE(o.value("hardranks").toArray().size(), 4);
@@ -565,7 +572,7 @@ void TestSyncServer::userExtendInfoRoundTrip()
         m_server->edition().kbases().first().toObject().value("ts").toVariant().toLongLong());
     o = post({{"kbases[ts]", kbTs}, {"favbooks", R"([{"bkid":"b1","kbid":"k","ts":5,"sync":2}])"}});
     QCOMPARE(o.value("favbooks").toArray().size(), 1);
-    QCOMPARE(o.value("favbooks").toArray().first().toObject().value("bkid").toString(),
+    QCOMPARE(o.value("favbooks").toArray().first().toObject().value("bkid").toObject().value("$id").toString(),
              QStringLiteral("b2"));
     QVERIFY(!o.contains("kbases"));
     QVERIFY(o.value("sync_ts").toVariant().toLongLong() > syncTs);

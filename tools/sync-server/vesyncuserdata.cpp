@@ -207,19 +207,31 @@ QJsonObject VeSyncUserData::extendInfo(const QString &uid, const VeSyncRequest &
     m_state.commit();
 
     QJsonObject reply;
-    auto list = [](const QList<QJsonObject> &rows) {
+    // The lists are sent whole: the client writes them over its own rows.
+    // Ids travel as object ids and used-book times as dates, as the client
+    // reads them.
+    auto wire = [](QJsonObject row, bool dated) {
+        for (const char *key : {"_id", "uid", "bkid", "kbid", "veid"}) {
+            const QJsonValue v = row.value(QLatin1String(key));
+            if (v.isString())
+                row.insert(QLatin1String(key), QJsonObject{{"$id", v}});
+        }
+        if (dated && !row.value("ts").isObject())
+            row.insert("ts", QJsonObject{{"sec", number(row.value("ts"))}});
+        return row;
+    };
+    auto wireList = [&wire](const QList<QJsonObject> &rows, bool dated) {
         QJsonArray a;
         for (const QJsonObject &o : rows)
-            a.append(o);
+            a.append(wire(o, dated));
         return a;
     };
-    // The lists are sent whole: the client writes them over its own rows.
-    reply.insert("favbooks", list(m_state.rows("favbooks", uid)));
-    reply.insert("usedbooks", list(m_state.rows("usedbooks", uid)));
+    reply.insert("favbooks", wireList(m_state.rows("favbooks", uid), false));
+    reply.insert("usedbooks", wireList(m_state.rows("usedbooks", uid), true));
     const QString veid = m_edition.velmoraRow().value("_id").toString();
     const QJsonObject currentBook = m_state.row("currentbook", uid, veid);
     if (!currentBook.isEmpty())
-        reply.insert("currentBook", currentBook);
+        reply.insert("currentBook", wire(currentBook, false));
     auto newer = [](const QJsonArray &rows, quint32 ts) {
         QJsonArray a;
         for (const QJsonValue &v : rows) {
