@@ -7,7 +7,7 @@
 #include "uxmainwindow.h"
 #include "veapplication.h"
 #include "veclock.h"
-#include "vehomesync.h"
+#include "vedatasynccontroller.h"
 #include "vereminddialog.h"
 #include "veremindercontroller.h"
 #include "vesessioncontroller.h"
@@ -798,7 +798,7 @@ private slots:
         settle();
         QSignalSpy tasks(VeReminderController::instance(), &VeReminderController::taskInfoChanged);
         QSignalSpy learn(VeReminderController::instance(), &VeReminderController::learnInfoChanged);
-        emit VeHomeSync::instance()->syncEnded();
+        emit VeDataSyncController::instance()->syncEnded();
         settle();
         QCOMPARE(tasks.size(), 1);
         QCOMPARE(learn.size(), 1);

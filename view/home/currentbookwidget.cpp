@@ -3,7 +3,7 @@
 #include "apppref.h"
 #include "ui_currentbookwidget.h"
 #include "vebooks.h"
-#include "vehomesync.h"
+#include "vedatasynccontroller.h"
 #include "verankcountinfo.h"
 #include "veremindercontroller.h"
 #include "vestatbardialog.h"
@@ -32,7 +32,7 @@ CurrentBookWidget::CurrentBookWidget(QWidget *parent)
     connect(ui->progressBar, &LearnProgressBar::clicked, this,
             &CurrentBookWidget::doShowColorBarDialog);
     onCurrentBookChanged();
-    connect(VeHomeSync::instance(), &VeHomeSync::syncEnded, this,
+    connect(VeDataSyncController::instance(), &VeDataSyncController::syncEnded, this,
             &CurrentBookWidget::onCurrentBookChanged);
     connect(VeReminderController::instance(), &VeReminderController::bookRankCounts, this,
             &CurrentBookWidget::onBookRankCounts);

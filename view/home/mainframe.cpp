@@ -3,7 +3,7 @@
 #include "apppref.h"
 #include "ui_mainframe.h"
 #include "vebooks.h"
-#include "vehomesync.h"
+#include "vedatasynccontroller.h"
 #include "vemem.h"
 #include "veremindercontroller.h"
 #include "vesessioncontroller.h"
@@ -40,7 +40,7 @@ MainFrame::MainFrame(bool showNavigation, QWidget *parent) : QWidget(parent), ui
             &VeUserinfoStat::onLearnInfoChanged);
     connect(VeSessionController::instance(), &VeSessionController::loginSucceed, this,
             &MainFrame::onLoginSucceed);
-    connect(VeHomeSync::instance(), &VeHomeSync::syncEnded, this, &MainFrame::initPanel);
+    connect(VeDataSyncController::instance(), &VeDataSyncController::syncEnded, this, &MainFrame::initPanel);
 }
 
 MainFrame::~MainFrame()

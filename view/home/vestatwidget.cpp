@@ -2,7 +2,7 @@
 
 #include "learnprogressbar.h"
 #include "vebooks.h"
-#include "vehomesync.h"
+#include "vedatasynccontroller.h"
 #include "vekbases.h"
 #include "veremindercontroller.h"
 #include "verank.h"
@@ -23,8 +23,9 @@ VeStatWidget::VeStatWidget(QWidget *parent) : QFrame(parent)
 {
     initColors();
     setFont(QFont(QStringLiteral("Tahoma")));
-    // The first caller of the sync relay, and so of the sync controller.
-    connect(VeHomeSync::instance(), &VeHomeSync::syncEnded, this, &VeStatWidget::onSyncEnded);
+    // In start-up order the first caller of the sync controller: it is made
+    // while the home page is built, its own login receivers connected first.
+    connect(VeDataSyncController::instance(), &VeDataSyncController::syncEnded, this, &VeStatWidget::onSyncEnded);
     VeReminderController *counter = VeReminderController::instance();
     connect(counter, &VeReminderController::bookRankCounts, this, &VeStatWidget::onBookRankCounts);
     connect(counter, &VeReminderController::kbaseRankCounts, this,
