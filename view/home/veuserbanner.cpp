@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "ui_veuserbanner.h"
 #include "uxmainwindow.h"
+#include "uxskin.h"
 #include "uxskinitemmodel.h"
 #include "vememstat.h"
 #include "veuserinfos.h"
@@ -31,6 +32,10 @@ VeUserBanner::VeUserBanner(QWidget *parent, Qt::WindowFlags flags)
     site.replace(QLatin1String("app_key"), AppPref::instance()->product_key());
     ui->siteUrl->setText(site);
     upudateLogout();
+    // The picture is a skin's: it follows the skin, also the one made
+    // current after the banner was built.
+    connect(UxSkinItemModel::instance(), &UxSkinItemModel::skinChanged, this,
+            [this] { drawGender(); });
 }
 
 VeUserBanner::~VeUserBanner()
