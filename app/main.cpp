@@ -13,6 +13,7 @@
 #include "vedatabase.h"
 #include "velog.h"
 #include "vememsave.h"
+#include "veremindercontroller.h"
 #include "vepref.h"
 #include "vesessioncontroller.h"
 
@@ -62,6 +63,9 @@ int main(int argc, char **argv)
         session->stop();
         QFontDatabase::removeAllApplicationFonts();
         VePref::removeDir(pref->appTempDir());
+        // The counter thread ends before the database goes: a pass under way
+        // finishes, no further one starts.
+        VeReminderController::instance()->shutdown();
         // Nothing of a study page is lost: the save thread ends before the
         // database goes.
         VeMemSave::instance()->shutdown();

@@ -2,12 +2,12 @@
 
 #include "imagetrimmer.h"
 #include "speaker.h"
+#include "mainsheet.h"
 #include "veapplication.h"
 #include "vesheet.h"
 
 #include <QAction>
 #include <QCursor>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -25,14 +25,8 @@ MainWindow::MainWindow(QWidget *parent) : UxMainWindow(parent)
     stack->setStackingMode(QStackedLayout::StackAll);
     setCentralWidget(m_sheetArea);
 
-    m_homeSheet = new VeSheet(m_sheetArea);
-    m_homeSheet->setObjectName(QStringLiteral("homeSheet"));
-    m_homeSheet->setTitle(tr("Home"));
-    m_homeSheet->backButton()->hide();
-    auto *welcome = new QLabel(tr("Velmora"), m_homeSheet);
-    welcome->setObjectName(QStringLiteral("homeWelcome"));
-    welcome->setAlignment(Qt::AlignCenter);
-    m_homeSheet->setCenterWidget(welcome);
+    m_homeSheet = new MainSheet(true, m_sheetArea);
+    m_homeSheet->setObjectName(QStringLiteral("home"));
     m_homeSheet->addToolbarSpacer();
     QAction *settings =
         m_homeSheet->addBottomBarAction(tr("Settings"), QStringLiteral("settingsBtn"), false);

@@ -3,6 +3,7 @@
 #include "uxmainwindow.h"
 
 class QStackedLayout;
+class MainSheet;
 class VeSheet;
 
 // The program's main window: the sheet stack in the framework's skinned
@@ -15,7 +16,7 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    VeSheet *homeSheet() const { return m_homeSheet; }
+    MainSheet *homeSheet() const { return m_homeSheet; }
 
 protected slots:
     void onSettings();
@@ -23,5 +24,5 @@ protected slots:
 
 private:
     QWidget *m_sheetArea = nullptr;
-    VeSheet *m_homeSheet = nullptr;
+    MainSheet *m_homeSheet = nullptr;
 };

@@ -762,8 +762,124 @@ void remindFrames(const QString &dir, const Palette &pal)
     }
 }
 
+
+// ---- home page: kbase, colour-bar, trend and book buttons, level pictures ----
+
+void homeButton(const QString &path, int kind, const Palette &pal, bool hover)
+{
+    QImage img = canvas(24, 24);
+    QPainter p;
+    begin(p, img);
+    if (hover) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal.accentLight);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 23, 23), 5, 5);
+    }
+    const QColor ink = hover ? pal.accentDark : pal.accent;
+    if (kind == 0) { // kbase choice: a drop arrow
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        QPainterPath arrow;
+        arrow.moveTo(6, 9);
+        arrow.lineTo(18, 9);
+        arrow.lineTo(12, 16);
+        arrow.closeSubpath();
+        p.drawPath(arrow);
+    } else if (kind == 1) { // colour bars: three rank bars of falling length
+        const QColor bars[] = {QColor(0, 170, 0), QColor(239, 186, 44), QColor(60, 90, 220)};
+        const int lengths[] = {16, 11, 7};
+        for (int i = 0; i < 3; ++i) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(bars[i]);
+            p.drawRoundedRect(QRectF(4, 5 + i * 5.5, lengths[i], 3.5), 1, 1);
+        }
+    } else if (kind == 2) { // trend: a rising line over axes
+        p.setPen(QPen(ink.darker(120), 1.2));
+        p.drawLine(QPointF(4, 4), QPointF(4, 20));
+        p.drawLine(QPointF(4, 20), QPointF(20, 20));
+        p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath line;
+        line.moveTo(6, 17);
+        line.lineTo(10, 12);
+        line.lineTo(13, 14);
+        line.lineTo(19, 6);
+        p.drawPath(line);
+    } else { // book button: a closed book
+        p.setPen(QPen(pal.accentDark, 1.2));
+        p.setBrush(pal.accent);
+        p.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
+        p.setBrush(pal.paper);
+        p.drawRect(QRectF(7, 17, 12, 3));
+        p.setPen(QPen(pal.paper, 1.2));
+        p.drawLine(QPointF(9, 7), QPointF(16, 7));
+        p.drawLine(QPointF(9, 10), QPointF(14, 10));
+    }
+    p.end();
+    save(img, path);
+}
+
+// The user's level: a round badge with the level number.
+void levelBadge(const QString &path, int level, const Palette &pal)
+{
+    QImage img = canvas(22, 22);
+    QPainter p;
+    begin(p, img);
+    QRadialGradient g(QPointF(8, 7), 14);
+    g.setColorAt(0, pal.accent.lighter(140));
+    g.setColorAt(1, pal.accentDark);
+    p.setPen(QPen(pal.accentDark.darker(120), 1));
+    p.setBrush(g);
+    p.drawEllipse(QRectF(1, 1, 20, 20));
+    p.setPen(Qt::white);
+    p.setFont(glyphFont(level >= 10 ? 10 : 12));
+    p.drawText(QRectF(1, 1, 20, 20), Qt::AlignCenter, QString::number(level));
+    p.end();
+    save(img, path);
+}
+
+// The stars within a level: five stars, the first n filled.
+void levelStars(const QString &path, int filled, const Palette &pal)
+{
+    QImage img = canvas(80, 16);
+    QPainter p;
+    begin(p, img);
+    for (int i = 0; i < 5; ++i) {
+        QPainterPath star;
+        const QPointF c(8 + i * 16, 8);
+        for (int k = 0; k < 10; ++k) {
+            const qreal r = k % 2 ? 3 : 7;
+            const qreal a = qDegreesToRadians(-90.0 + k * 36.0);
+            const QPointF pt(c.x() + r * qCos(a), c.y() + r * qSin(a));
+            if (k == 0)
+                star.moveTo(pt);
+            else
+                star.lineTo(pt);
+        }
+        star.closeSubpath();
+        p.setPen(QPen(QColor(200, 150, 30), 1));
+        p.setBrush(i < filled ? QColor(240, 190, 50) : pal.paper);
+        p.drawPath(star);
+    }
+    p.end();
+    save(img, path);
+}
+
+void homePictures(const QString &dir, const Palette &pal)
+{
+    const char *names[] = {"home_kbase", "home_colorbar", "home_trend", "home_book"};
+    for (int k = 0; k < 4; ++k) {
+        homeButton(dir + "/" + names[k] + ".png", k, pal, false);
+        homeButton(dir + "/" + names[k] + "_h.png", k, pal, true);
+    }
+    for (int level = 1; level <= 12; ++level)
+        levelBadge(QStringLiteral("%1/hardrank_%2.png").arg(dir).arg(level), level, pal);
+    for (int n = 0; n <= 5; ++n)
+        levelStars(QStringLiteral("%1/stars_%2.png").arg(dir).arg(n), n, pal);
+}
+
 void skinPictures(const QString &dir, const Palette &pal, bool full)
 {
+    homePictures(dir, pal);
     titleButtons(dir, pal);
     menuButtonIcon(dir + "/title_menu.png", pal);
     notesIcon(dir + "/notes.png", pal);
