@@ -177,6 +177,13 @@ void TestTrendChart::rowsOnlyInTheFirstBuckets()
     const QVector<QVector<double>> counts{{4, 2, 1}, {0, 0, 0}, {7, 3, 2}};
     QCOMPARE(m_plot->barSamples(), counts);
     QVERIFY(m_plot->axisAutoScale(QwtPlot::yLeft));
+    // Each group fills its bucket's span, inside the axis.
+    QCOMPARE(int(m_plot->chart()->dataSize()), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(m_plot->chart()->sample(i).value, i + 0.5);
+        QCOMPARE(m_plot->chart()->sample(i).set, counts.at(i));
+    }
+    QCOMPARE(m_plot->chart()->boundingRect().left(), 0.5);
 
     m_plot->start(CHOICE_TIME_TREND_THIS_WEEK, CHOICE_SETTING_TREND_TIME, kKbase);
     const QVector<QVector<double>> minutes{{10}, {0}, {30}};

@@ -12,6 +12,7 @@
 #include <qwt_plot_layout.h>
 #include <qwt_plot_multi_barchart.h>
 #include <qwt_scale_div.h>
+#include <qwt_series_data.h>
 
 #include <QFrame>
 #include <QPen>
@@ -98,7 +99,13 @@ void UxQwtPlot::onLegendChecked()
         symbol->setPalette(QPalette(colours.at(k)));
         barChart->setSymbol(k, symbol);
     }
-    barChart->setSamples(samples);
+    // Group i fills the bucket [i, i + 1) of the bottom axis, the span that
+    // the tick labels and the tracker give it.
+    QVector<QwtSetSample> placed;
+    placed.reserve(samples.size());
+    for (int i = 0; i < samples.size(); ++i)
+        placed.append(QwtSetSample(i + 0.5, samples.at(i)));
+    barChart->setSamples(placed);
 }
 
 void UxQwtPlot::setCurBottomScaleCount(int range)
