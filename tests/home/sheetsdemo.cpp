@@ -11,6 +11,7 @@
 #include "settingsheetview.h"
 #include "uxskinitemmodel.h"
 #include "veapplication.h"
+#include "vedemohelpers.h"
 #include "velicensesheet.h"
 #include "velog.h"
 #include "velogsheet.h"
@@ -25,12 +26,6 @@
 using namespace TrendFixture;
 
 namespace {
-
-QString argument(const QStringList &args, const QString &name)
-{
-    const int at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
-}
 
 // Study over the last days: a few hours a day with varying counts.
 void studyHistory()
@@ -62,12 +57,12 @@ int main(int argc, char **argv)
     AppPref::instance()->setAppVersion(QStringLiteral("2.0.1"));
 
     const QStringList args = app.arguments();
-    const QString root = argument(args, QStringLiteral("--skins"));
-    QString folder = argument(args, QStringLiteral("--skin"));
+    const QString root = veDemoArgument(args, QStringLiteral("--skins"));
+    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
     if (folder.isEmpty())
         folder = QStringLiteral("default");
-    const QString out = argument(args, QStringLiteral("--out"));
-    const QString lang = argument(args, QStringLiteral("--lang"));
+    const QString out = veDemoArgument(args, QStringLiteral("--out"));
+    const QString lang = veDemoArgument(args, QStringLiteral("--lang"));
     if (root.isEmpty() || out.isEmpty()) {
         qWarning("usage: sheetsdemo --skins ROOT [--skin FOLDER] --lang DIR --out DIR");
         return 2;
@@ -76,10 +71,8 @@ int main(int argc, char **argv)
     QTranslator translator;
     if (!lang.isEmpty() && translator.load(QStringLiteral("velmora_en"), lang))
         app.installTranslator(&translator);
-    UxSkinItemModel *model = UxSkinItemModel::instance();
-    model->setSkinRootDir(root);
-    if (!model->setCurrentSkin(model->skin(root + QLatin1Char('/') + folder)))
-        qWarning("sheetsdemo: skin %s not found under %s", qPrintable(folder), qPrintable(root));
+    UxSkinItemModel::instance()->setSkinRootDir(root);
+    veDemoUseSkin(root, folder, "sheetsdemo");
     if (!open(world.tempDir() + QStringLiteral("/demo.vdb")))
         return 1;
     setUserName(QStringLiteral("demo learner"));
