@@ -253,6 +253,12 @@ void TestTrendChart::draggingKeepsTheAxes()
     QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(canvas, &move);
     QVERIFY(m_plot->tracker()->isActive());
+    // The tracker words the bar under the pointer: 05:00 today.
+    const QPoint overBar(int(m_plot->transform(QwtPlot::xBottom, 5.5)), to.y());
+    const QwtText text = static_cast<const QwtPicker *>(m_plot->tracker())->trackerText(overBar);
+    QCOMPARE(text.text(), QStringLiteral("26-3-18 05:00\nLearn value: 3\nReview value: 8\n"
+                                         "Finished Value: 1"));
+    QCOMPARE(text.backgroundBrush().color(), QColor(160, 160, 164, 200));
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
     QCoreApplication::processEvents();
     QCOMPARE(m_plot->axisScaleDiv(QwtPlot::xBottom), x);
