@@ -62,7 +62,7 @@ void TestLicenseSheet::translatedText()
     QVERIFY(about.contains(QStringLiteral("Velmora team")));
     const QString text = sheet.view()->toPlainText();
     QVERIFY2(text.startsWith(QStringLiteral("Velmora user agreement")), qPrintable(text));
-    QVERIFY(!sheet.view()->toHtml().contains(QStringLiteral("&lt;")));  // rich text, not markup
+    QVERIFY(!sheet.view()->toHtml().contains(QStringLiteral("&lt;"))); // rich text, not markup
 }
 
 void TestLicenseSheet::secondOpening()

@@ -10,9 +10,9 @@
 #include "vetrendpatternsheet.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
-#include <QSignalSpy>
 
 using namespace TrendFixture;
 
@@ -282,8 +282,9 @@ void TestTrendSheet::twoToOne()
     const Find ui{&sheet};
     const QMargins m = ui.frame("veTrendPatternFrame")->contentsMargins();
     const int width = ui.frame("veTrendPatternFrame")->width() - m.left() - m.right();
-    const int height = ui.frame("veTrendPatternFrame")->height() - ui.frame("veTPKbaseFrame")->height()
-                       - ui.frame("veTPButtonFrame")->height() - m.top() - m.bottom();
+    const int height = ui.frame("veTrendPatternFrame")->height() -
+                       ui.frame("veTPKbaseFrame")->height() -
+                       ui.frame("veTPButtonFrame")->height() - m.top() - m.bottom();
     QCOMPARE(2 * height > width, !wide);
     const QSize expected = wide ? QSize(2 * height, height) : QSize(width, width / 2);
     const QRect frame = sheet.plot()->frameRect();

@@ -26,8 +26,7 @@ const QColor kFinishedColour(101, 181, 2);
 
 } // namespace
 
-UxQwtPlot::UxQwtPlot(QFrame *parent)
-    : QwtPlot(parent)
+UxQwtPlot::UxQwtPlot(QFrame *parent) : QwtPlot(parent)
 {
     barChart = new QwtPlotMultiBarChart(QStringLiteral("Bar Chart "));
     barChart->setLayoutPolicy(QwtPlotMultiBarChart::AutoAdjustSamples);
@@ -60,8 +59,8 @@ void UxQwtPlot::start(CHOICE_TIME_TREND range, CHOICE_SETTING_TREND chosen, cons
 
 QString UxQwtPlot::legendKey(int series)
 {
-    return AppPref::instance()->userName() + QStringLiteral("_trend_legend")
-           + QString::number(series);
+    return AppPref::instance()->userName() + QStringLiteral("_trend_legend") +
+           QString::number(series);
 }
 
 bool UxQwtPlot::getUserLearnSelected(int series) const
@@ -121,9 +120,8 @@ void UxQwtPlot::setCurBottomScaleDiv()
     const TrendAxis::Scale s{tickCount, tickStep, pointCount};
     const QList<double> major = TrendAxis::ticks(s);
     const double lower = major.isEmpty() ? 0.0 : major.first();
-    setAxisScaleDiv(QwtPlot::xBottom,
-                    QwtScaleDiv(lower, TrendAxis::upperBound(s), QList<double>(), QList<double>(),
-                                major));
+    setAxisScaleDiv(QwtPlot::xBottom, QwtScaleDiv(lower, TrendAxis::upperBound(s), QList<double>(),
+                                                  QList<double>(), major));
 }
 
 void UxQwtPlot::setHistogramValues(int range)
