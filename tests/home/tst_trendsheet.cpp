@@ -92,6 +92,7 @@ private slots:
     void rightClickRedraws();
     void twoToOne_data();
     void twoToOne();
+    void chartStaysAboveTheLegend();
     void legendButtonsFollowTheStore();
 };
 
@@ -290,6 +291,22 @@ void TestTrendSheet::twoToOne()
     const QRect frame = sheet.plot()->frameRect();
     QCOMPARE(frame.size(), expected);
     QCOMPARE(frame.topLeft(), QPoint(0, 0));
+    QVERIFY(sheet.plot()->rect().contains(frame));
+}
+
+void TestTrendSheet::chartStaysAboveTheLegend()
+{
+    // The available height counts the legend row too; the chart keeps 2:1
+    // inside its own widget instead of reaching under the legend.
+    VeTrendPatternSheet sheet;
+    sheet.resize(1100, 560);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QCoreApplication::processEvents();
+    QVERIFY(Find{&sheet}.frame("veTrendLegendFrame")->isVisible());
+    const QRect frame = sheet.plot()->frameRect();
+    const int own = sheet.plot()->height();
+    QCOMPARE(frame.size(), QSize(2 * own, own));
     QVERIFY(sheet.plot()->rect().contains(frame));
 }
 

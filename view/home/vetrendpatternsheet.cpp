@@ -192,7 +192,7 @@ void VeTrendPatternSheet::resizePlot()
     // The legend row takes its height from the same space: keep the chart
     // inside its own widget rather than under the legend.
     const int own = m_plot->height();
-    if (m_plot->isVisible() && size.height() > own)
+    if (size.height() > own)
         size = QSize(2 * own, own).boundedTo(size);
     m_plot->setFrameRect(QRect(m_plot->frameRect().topLeft(), size));
 }
