@@ -12,4 +12,25 @@
         <translation>Register a free account to keep your progress and synchronise it with the server.</translation>
     </message>
 </context>
+<context>
+    <name>VeLicenseSheet</name>
+    <message>
+        <source>license text</source>
+        <translation>&lt;h3&gt;Velmora user agreement&lt;/h3&gt;
+&lt;p&gt;Velmora is provided to help you study. By using it you agree to these terms.&lt;/p&gt;
+&lt;p&gt;&lt;b&gt;1. Your account.&lt;/b&gt; Keep your password to yourself. You are responsible for what is done with your account.&lt;/p&gt;
+&lt;p&gt;&lt;b&gt;2. Your data.&lt;/b&gt; Your study records are kept in a database on this computer and, when you are signed in, synchronised with the Velmora server so that you can continue on another computer. They are not sold or shown to others.&lt;/p&gt;
+&lt;p&gt;&lt;b&gt;3. Content.&lt;/b&gt; Books and knowledge bases belong to their authors and publishers. You may use them for your own study; you may not copy or redistribute them.&lt;/p&gt;
+&lt;p&gt;&lt;b&gt;4. Updates.&lt;/b&gt; The program may offer updates. An update is installed only when you agree to it.&lt;/p&gt;
+&lt;p&gt;&lt;b&gt;5. No warranty.&lt;/b&gt; The program is provided as it is, without any warranty. The makers are not liable for any loss that comes from using it.&lt;/p&gt;
+&lt;p&gt;&lt;b&gt;6. Changes.&lt;/b&gt; These terms may change with a new version of the program; the version you use shows the terms that apply.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>settingSheet</name>
+    <message>
+        <source>label_8</source>
+        <translation>Copyright (C) the Velmora team. All rights reserved.</translation>
+    </message>
+</context>
 </TS>

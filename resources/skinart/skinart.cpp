@@ -886,6 +886,7 @@ void skinPictures(const QString &dir, const Palette &pal, bool full)
     cloudIcon(dir + "/cloud.png", pal);
     smallArrow(dir + "/combo_arrow.png", 0, pal.ink);
     smallArrow(dir + "/back_arrow.png", 1, pal.accentDark);
+    smallArrow(dir + "/kbase_drop.png", 0, pal.accentDark);
     checkMark(dir + "/check_on.png", true, pal);
     checkMark(dir + "/check_off.png", false, pal);
     appDefaultIcon(dir + "/app_default_icon.png", pal);
