@@ -6,6 +6,7 @@
 #include "onlineupdate/dornupdatewindow.h"
 #include "onlineupdate/thread_ols.h"
 #include "qtsingleapplication.h"
+#include "settingsheetview.h"
 #include "speaker.h"
 #include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
@@ -43,6 +44,9 @@ int main(int argc, char **argv)
         // Made before the main window, so that its login receivers run
         // before the window's, which may ask for a sync at once.
         VeDataSyncController *sync = VeDataSyncController::instance();
+        // Changed study preferences go up with a user-info sync when the
+        // settings sheet is left.
+        SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
         MainWindow window;
         app.setActivationWindow(window.widgetFrame());
         window.show(true);

@@ -2,9 +2,15 @@
 
 #include "imagetrimmer.h"
 #include "speaker.h"
+#include "apppref.h"
 #include "mainsheet.h"
+#include "settingsheetview.h"
 #include "veapplication.h"
+#include "velicensesheet.h"
+#include "velogsheet.h"
 #include "vesheet.h"
+#include "vetrendpatternsheet.h"
+#include "veuserinfostat.h"
 
 #include <QAction>
 #include <QCursor>
@@ -23,6 +29,7 @@ MainWindow::MainWindow(QWidget *parent) : UxMainWindow(parent)
     m_sheetArea->setObjectName(QStringLiteral("sheetArea"));
     auto *stack = new QStackedLayout(m_sheetArea);
     stack->setStackingMode(QStackedLayout::StackAll);
+    m_stack = stack;
     setCentralWidget(m_sheetArea);
 
     m_homeSheet = new MainSheet(true, m_sheetArea);
@@ -33,6 +40,29 @@ MainWindow::MainWindow(QWidget *parent) : UxMainWindow(parent)
     connect(settings, &QAction::triggered, this, &MainWindow::onSettings);
     connect(m_homeSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
     stack->addWidget(m_homeSheet);
+
+    QAction *stat = m_homeSheet->addBottomBarAction(tr("Stat"), QStringLiteral("statBtn"), false);
+    connect(stat, &QAction::triggered, this, &MainWindow::onStat);
+    if (VeUserinfoStat *panel = m_homeSheet->findChild<VeUserinfoStat *>())
+        connect(panel, &VeUserinfoStat::showTrendDialog, this, &MainWindow::onStat);
+    QAction *prefs =
+        m_homeSheet->addBottomBarAction(tr("settings"), QStringLiteral("settingSheetBtn"), false);
+    connect(prefs, &QAction::triggered, this, &MainWindow::onSettingSheet);
+    m_settingSheet = new SettingSheetView(m_sheetArea);
+    connect(m_settingSheet, &SettingSheetView::viewLicense, this, &MainWindow::onViewLicense);
+    connect(m_settingSheet, &SettingSheetView::doProductUpdate, this,
+            &MainWindow::onDoProductUpdate);
+    connect(m_settingSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    stack->addWidget(m_settingSheet);
+    m_settingSheet->hide();
+    if (AppPref::instance()->value(QStringLiteral("show_log"), false).toBool()) {
+        QAction *log = m_homeSheet->addBottomBarAction(tr("Log"), QStringLiteral("logBtn"), false);
+        connect(log, &QAction::triggered, this, &MainWindow::onLog);
+        m_logSheet = new VeLogSheet(m_sheetArea);
+        connect(m_logSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+        stack->addWidget(m_logSheet);
+        m_logSheet->hide();
+    }
 
     initDlgFrame();
     setTitleShowMenu(true);
@@ -64,3 +94,52 @@ void MainWindow::onSettings()
 }
 
 void MainWindow::onSheetClosed(VeSheet *) {}
+
+void MainWindow::showSheet(VeSheet *sheet)
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    sheet->show();
+    sheet->raise();
+}
+
+void MainWindow::onStat()
+{
+    if (!m_trendSheet) {
+        m_trendSheet = new VeTrendPatternSheet(m_sheetArea);
+        m_trendSheet->resize(m_sheetArea->size());
+        connect(m_trendSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+        m_stack->addWidget(m_trendSheet);
+    }
+    const VeUserinfoStat *panel = m_homeSheet->findChild<VeUserinfoStat *>();
+    showSheet(m_trendSheet);
+    m_trendSheet->start(panel ? panel->getKbaseId() : QString());
+}
+
+void MainWindow::onSettingSheet()
+{
+    showSheet(m_settingSheet);
+    m_settingSheet->start();
+}
+
+void MainWindow::onLog()
+{
+    if (m_logSheet)
+        showSheet(m_logSheet);
+}
+
+void MainWindow::onViewLicense()
+{
+    if (!m_licenseSheet) {
+        // In the sheet stack, so that it lies over the settings sheet too.
+        m_licenseSheet = new VeLicenseSheet(m_sheetArea);
+        m_stack->addWidget(m_licenseSheet);
+    }
+    m_licenseSheet->show();
+    m_licenseSheet->raise();
+}
+
+void MainWindow::onDoProductUpdate()
+{
+    on_helpCheckUpdate();
+}

@@ -4,11 +4,17 @@
 
 class QStackedLayout;
 class MainSheet;
+class SettingSheetView;
+class VeLicenseSheet;
+class VeLogSheet;
 class VeSheet;
+class VeTrendPatternSheet;
 
 // The program's main window: the sheet stack in the framework's skinned
 // window, with the home sheet at the bottom. The home sheet's Settings button
-// opens the Settings menu (skin, font, help).
+// opens the Settings menu (skin, font, help); "Stat" the trend chart of the
+// home page's kbase, "settings" the settings sheet and, with "show_log", "Log"
+// the log sheet.
 class MainWindow : public UxMainWindow
 {
     Q_OBJECT
@@ -21,8 +27,20 @@ public:
 protected slots:
     void onSettings();
     void onSheetClosed(VeSheet *sheet);
+    void onStat();
+    void onSettingSheet();
+    void onLog();
+    void onViewLicense();
+    void onDoProductUpdate();
 
 private:
     QWidget *m_sheetArea = nullptr;
+    void showSheet(VeSheet *sheet);
+
     MainSheet *m_homeSheet = nullptr;
+    QStackedLayout *m_stack = nullptr;
+    SettingSheetView *m_settingSheet = nullptr;
+    VeLogSheet *m_logSheet = nullptr;
+    VeLicenseSheet *m_licenseSheet = nullptr;
+    VeTrendPatternSheet *m_trendSheet = nullptr;
 };

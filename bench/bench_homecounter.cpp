@@ -42,36 +42,52 @@ void waitIdle()
 }
 
 // One pass of all four groups on the worker, from the request to its end.
-void BM_WorkerPass(benchmark::State &state)
+double workerPass()
 {
     VeReminderController *c = VeReminderController::instance();
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        c->setBookId(bookId(0));
-        c->wakeOne(1 | 2 | 4 | 8);
-        waitIdle();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        // The queued results are dropped untimed.
-        QCoreApplication::processEvents();
-    }
+    const auto start = Clock::now();
+    c->setBookId(bookId(0));
+    c->wakeOne(1 | 2 | 4 | 8);
+    waitIdle();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // The queued results are dropped untimed.
+    QCoreApplication::processEvents();
+    return seconds;
 }
 
 // The same calls, in the same order, on this thread's own connection.
-void BM_DirectCalls(benchmark::State &state)
+double directCalls()
 {
     VeMem *mem = VeMem::instance();
     VeMemStat *stat = VeMemStat::instance();
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(mem->tasks());
+    benchmark::DoNotOptimize(stat->todayStudyTime(kUser));
+    benchmark::DoNotOptimize(stat->totalStudyTime(kUser));
+    benchmark::DoNotOptimize(mem->learnedCount(kUser));
+    benchmark::DoNotOptimize(stat->finishedCount(kUser));
+    benchmark::DoNotOptimize(mem->bookRankCount(kUser, bookId(0), kbaseId(0)));
+    benchmark::DoNotOptimize(mem->kbaseRankCount(kUser, kbaseId(0)));
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The pass and the direct calls taken in turns, so that both meet the same
+// machine load and page cache; the time is the worker's, the counters give
+// both sums and their ratio.
+void BM_WorkerPassBesideDirectCalls(benchmark::State &state)
+{
+    double worker = 0, direct = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(mem->tasks());
-        benchmark::DoNotOptimize(stat->todayStudyTime(kUser));
-        benchmark::DoNotOptimize(stat->totalStudyTime(kUser));
-        benchmark::DoNotOptimize(mem->learnedCount(kUser));
-        benchmark::DoNotOptimize(stat->finishedCount(kUser));
-        benchmark::DoNotOptimize(mem->bookRankCount(kUser, bookId(0), kbaseId(0)));
-        benchmark::DoNotOptimize(mem->kbaseRankCount(kUser, kbaseId(0)));
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const double w = workerPass();
+        const double d = directCalls();
+        worker += w;
+        direct += d;
+        state.SetIterationTime(w);
     }
+    const double n = double(state.iterations());
+    state.counters["worker_ms"] = 1000 * worker / n;
+    state.counters["direct_ms"] = 1000 * direct / n;
+    state.counters["ratio"] = direct > 0 ? worker / direct : 0;
 }
 
 MainFrame *frame = nullptr;
@@ -93,8 +109,7 @@ void BM_InitPanelGuiPart(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_WorkerPass)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DirectCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WorkerPassBesideDirectCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_InitPanelGuiPart)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char **argv)
@@ -130,6 +145,9 @@ int main(int argc, char **argv)
         frame = &home;
         waitIdle();
         home.resize(528, 750);
+        // One untimed round warms both connections.
+        workerPass();
+        directCalls();
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         frame = nullptr;

@@ -10,6 +10,23 @@
 #include <QToolBar>
 #include <QTranslator>
 
+namespace {
+
+// The shipped English translation, installed while it lives.
+struct English
+{
+    English()
+    {
+        QVERIFY(translator.load(QStringLiteral("velmora_en"),
+                                QStringLiteral(VELMORA_OUTPUT_DIR "/lang")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    ~English() { QCoreApplication::removeTranslator(&translator); }
+    QTranslator translator;
+};
+
+} // namespace
+
 class TestLicenseSheet : public QObject
 {
     Q_OBJECT
@@ -32,26 +49,25 @@ void TestLicenseSheet::sourceTextWithoutTranslation()
 
 void TestLicenseSheet::translatedText()
 {
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral("velmora_en"),
-                            QStringLiteral(VELMORA_OUTPUT_DIR "/lang")));
-    QCoreApplication::installTranslator(&translator);
-    VeLicenseSheet sheet;
-    // The settings form's about line comes from the same files.
-    const QString about = QCoreApplication::translate("settingSheet", "label_8");
-    QCoreApplication::removeTranslator(&translator);
+    QString about;
+    VeLicenseSheet *made = nullptr;
+    {
+        English english;
+        made = new VeLicenseSheet;
+        // The settings form's about line comes from the same files.
+        about = QCoreApplication::translate("settingSheet", "label_8");
+    }
+    QScopedPointer<VeLicenseSheet> owner(made);
+    VeLicenseSheet &sheet = *made;
     QVERIFY(about.contains(QStringLiteral("Velmora team")));
     const QString text = sheet.view()->toPlainText();
     QVERIFY2(text.startsWith(QStringLiteral("Velmora user agreement")), qPrintable(text));
-    QVERIFY(!sheet.view()->toHtml().contains(QStringLiteral("&lt;")));  // rich text, not markup
+    QVERIFY(!sheet.view()->toHtml().contains(QStringLiteral("&lt;"))); // rich text, not markup
 }
 
 void TestLicenseSheet::secondOpening()
 {
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral("velmora_en"),
-                            QStringLiteral(VELMORA_OUTPUT_DIR "/lang")));
-    QCoreApplication::installTranslator(&translator);
+    English english;
     VeLicenseSheet sheet;
     sheet.resize(300, 150); // shorter than the agreement
     sheet.show();
@@ -66,7 +82,6 @@ void TestLicenseSheet::secondOpening()
     QCoreApplication::processEvents();
     QCOMPARE(bar->value(), place);
     QCOMPARE(sheet.view()->verticalScrollBar(), bar);
-    QCoreApplication::removeTranslator(&translator);
 }
 
 VE_TEST_MAIN(TestLicenseSheet)

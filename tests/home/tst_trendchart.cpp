@@ -48,8 +48,8 @@ private slots:
         clearMemories();
         setNow(QStringLiteral("2026-03-18T15:30:00"));
         for (int k = 0; k < 3; ++k)
-            AppPref::instance()->setValue(
-                QStringLiteral("chart learner_trend_legend%1").arg(k), true);
+            AppPref::instance()->setValue(QStringLiteral("chart learner_trend_legend%1").arg(k),
+                                          true);
         m_frame.reset(new QFrame);
         m_plot = new UxQwtPlot(m_frame.data());
         m_plot->resize(800, 400);
@@ -84,17 +84,26 @@ void TestTrendChart::ranges_data()
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("timeTitle");
     // Wednesday 2026-03-18 15:30 UTC, zone UTC.
-    QTest::newRow("today") << 0 << 24 << 12 << 2.0 << 24.0 << "0:00" << "22:00" << "Unit: Minute";
-    QTest::newRow("48 hours") << 1 << 48 << 12 << 4.0 << 48.0 << "03-16 16:00" << "03-18 12:00"
-                              << "Unit: Minute";
-    QTest::newRow("week") << 2 << 7 << 7 << 1.0 << 7.0 << "26-03-16" << "26-03-22"
-                          << "Unit: Minute";
-    QTest::newRow("month") << 3 << 31 << 16 << 2.0 << 32.0 << "26-03-01" << "26-03-31"
+    QTest::newRow("today") << 0 << 24 << 12 << 2.0 << 24.0 << "0:00"
+                           << "22:00"
                            << "Unit: Minute";
-    QTest::newRow("half year") << 4 << 26 << 13 << 2.0 << 26.0 << "2025:39" << "2026:11"
+    QTest::newRow("48 hours") << 1 << 48 << 12 << 4.0 << 48.0 << "03-16 16:00"
+                              << "03-18 12:00"
+                              << "Unit: Minute";
+    QTest::newRow("week") << 2 << 7 << 7 << 1.0 << 7.0 << "26-03-16"
+                          << "26-03-22"
+                          << "Unit: Minute";
+    QTest::newRow("month") << 3 << 31 << 16 << 2.0 << 32.0 << "26-03-01"
+                           << "26-03-31"
+                           << "Unit: Minute";
+    QTest::newRow("half year") << 4 << 26 << 13 << 2.0 << 26.0 << "2025:39"
+                               << "2026:11"
                                << "Unit: Hours";
-    QTest::newRow("year") << 5 << 12 << 12 << 1.0 << 12.0 << "25-04" << "26-03" << "Unit: Hours";
-    QTest::newRow("two years") << 6 << 24 << 12 << 2.0 << 24.0 << "24-04" << "26-02"
+    QTest::newRow("year") << 5 << 12 << 12 << 1.0 << 12.0 << "25-04"
+                          << "26-03"
+                          << "Unit: Hours";
+    QTest::newRow("two years") << 6 << 24 << 12 << 2.0 << 24.0 << "24-04"
+                               << "26-02"
                                << "Unit: Hours";
 }
 
@@ -177,6 +186,13 @@ void TestTrendChart::rowsOnlyInTheFirstBuckets()
     const QVector<QVector<double>> counts{{4, 2, 1}, {0, 0, 0}, {7, 3, 2}};
     QCOMPARE(m_plot->barSamples(), counts);
     QVERIFY(m_plot->axisAutoScale(QwtPlot::yLeft));
+    // Each group fills its bucket's span, inside the axis.
+    QCOMPARE(int(m_plot->chart()->dataSize()), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(m_plot->chart()->sample(i).value, i + 0.5);
+        QCOMPARE(m_plot->chart()->sample(i).set, counts.at(i));
+    }
+    QCOMPARE(m_plot->chart()->boundingRect().left(), 0.5);
 
     m_plot->start(CHOICE_TIME_TREND_THIS_WEEK, CHOICE_SETTING_TREND_TIME, kKbase);
     const QVector<QVector<double>> minutes{{10}, {0}, {30}};
@@ -246,6 +262,12 @@ void TestTrendChart::draggingKeepsTheAxes()
     QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(canvas, &move);
     QVERIFY(m_plot->tracker()->isActive());
+    // The tracker words the bar under the pointer: 05:00 today.
+    const QPoint overBar(int(m_plot->transform(QwtPlot::xBottom, 5.5)), to.y());
+    const QwtText text = static_cast<const QwtPicker *>(m_plot->tracker())->trackerText(overBar);
+    QCOMPARE(text.text(), QStringLiteral("26-3-18 05:00\nLearn value: 3\nReview value: 8\n"
+                                         "Finished Value: 1"));
+    QCOMPARE(text.backgroundBrush().color(), QColor(160, 160, 164, 200));
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
     QCoreApplication::processEvents();
     QCOMPARE(m_plot->axisScaleDiv(QwtPlot::xBottom), x);

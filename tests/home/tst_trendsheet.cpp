@@ -10,9 +10,9 @@
 #include "vetrendpatternsheet.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
-#include <QSignalSpy>
 
 using namespace TrendFixture;
 
@@ -92,6 +92,7 @@ private slots:
     void rightClickRedraws();
     void twoToOne_data();
     void twoToOne();
+    void chartStaysAboveTheLegend();
     void legendButtonsFollowTheStore();
 };
 
@@ -282,13 +283,30 @@ void TestTrendSheet::twoToOne()
     const Find ui{&sheet};
     const QMargins m = ui.frame("veTrendPatternFrame")->contentsMargins();
     const int width = ui.frame("veTrendPatternFrame")->width() - m.left() - m.right();
-    const int height = ui.frame("veTrendPatternFrame")->height() - ui.frame("veTPKbaseFrame")->height()
-                       - ui.frame("veTPButtonFrame")->height() - m.top() - m.bottom();
+    const int height = ui.frame("veTrendPatternFrame")->height() -
+                       ui.frame("veTPKbaseFrame")->height() -
+                       ui.frame("veTPButtonFrame")->height() - m.top() - m.bottom();
     QCOMPARE(2 * height > width, !wide);
     const QSize expected = wide ? QSize(2 * height, height) : QSize(width, width / 2);
     const QRect frame = sheet.plot()->frameRect();
     QCOMPARE(frame.size(), expected);
     QCOMPARE(frame.topLeft(), QPoint(0, 0));
+    QVERIFY(sheet.plot()->rect().contains(frame));
+}
+
+void TestTrendSheet::chartStaysAboveTheLegend()
+{
+    // The available height counts the legend row too; the chart keeps 2:1
+    // inside its own widget instead of reaching under the legend.
+    VeTrendPatternSheet sheet;
+    sheet.resize(1100, 560);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QCoreApplication::processEvents();
+    QVERIFY(Find{&sheet}.frame("veTrendLegendFrame")->isVisible());
+    const QRect frame = sheet.plot()->frameRect();
+    const int own = sheet.plot()->height();
+    QCOMPARE(frame.size(), QSize(2 * own, own));
     QVERIFY(sheet.plot()->rect().contains(frame));
 }
 

@@ -78,8 +78,7 @@ void TestTrendTracker::titles_data()
     // Day, week and month buckets: the UTC midnight of the local date.
     QTest::newRow("week") << 2 << utc("2026-03-16T00:00:00") << 2 << "26-3-18 Wednesday";
     QTest::newRow("month") << 3 << utc("2026-03-01T00:00:00") << 30 << "3-31 Tuesday";
-    QTest::newRow("half year") << 4 << utc("2025-09-22T00:00:00") << 25
-                               << "2026:Year The12Week";
+    QTest::newRow("half year") << 4 << utc("2025-09-22T00:00:00") << 25 << "2026:Year The12Week";
     QTest::newRow("year") << 5 << utc("2025-04-01T00:00:00") << 11 << "2026Year 3Month";
     QTest::newRow("two years") << 6 << utc("2024-04-01T00:00:00") << 0 << "2024Year 4Month";
 }

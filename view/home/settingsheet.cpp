@@ -38,9 +38,7 @@ void checkOrFirst(QButtonGroup *group, int id)
 
 } // namespace
 
-SettingSheet::SettingSheet(QWidget *parent)
-    : QFrame(parent)
-    , ui(new Ui_settingSheet)
+SettingSheet::SettingSheet(QWidget *parent) : QFrame(parent), ui(new Ui_settingSheet)
 {
     ui->setupUi(this);
     initSkin();

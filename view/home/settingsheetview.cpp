@@ -12,8 +12,7 @@ std::function<void()> &userInfoSyncer()
 
 } // namespace
 
-SettingSheetView::SettingSheetView(QWidget *parent)
-    : VeSheet(parent)
+SettingSheetView::SettingSheetView(QWidget *parent) : VeSheet(parent)
 {
     showTopBar(true);
     setTitle(tr("Settings"));

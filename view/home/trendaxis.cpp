@@ -40,14 +40,29 @@ Scale scale(int range, int daysInMonth)
 {
     Scale s;
     switch (range) {
-    case 0: s = {12, 2, 0}; break;
-    case 1: s = {12, 4, 0}; break;
-    case 2: s = {7, 1, 0}; break;
-    case 3: s = {daysInMonth * 0.5, 2, daysInMonth}; return s;
-    case 4: s = {13, 2, 0}; break;
-    case 5: s = {12, 1, 0}; break;
-    case 6: s = {12, 2, 0}; break;
-    default: return s;
+    case 0:
+        s = {12, 2, 0};
+        break;
+    case 1:
+        s = {12, 4, 0};
+        break;
+    case 2:
+        s = {7, 1, 0};
+        break;
+    case 3:
+        s = {daysInMonth * 0.5, 2, daysInMonth};
+        return s;
+    case 4:
+        s = {13, 2, 0};
+        break;
+    case 5:
+        s = {12, 1, 0};
+        break;
+    case 6:
+        s = {12, 2, 0};
+        break;
+    default:
+        return s;
     }
     s.pointCount = int(s.tickCount * s.tickStep);
     return s;
@@ -76,14 +91,20 @@ QString label(int range, uint startTime, double x)
 {
     const int n = int(x);
     switch (range) {
-    case 0: return QStringLiteral("%1:00").arg(n);
-    case 1: return localTime(startTime + 3600 * n).toString(QStringLiteral("MM-dd HH:00"));
+    case 0:
+        return QStringLiteral("%1:00").arg(n);
+    case 1:
+        return localTime(startTime + 3600 * n).toString(QStringLiteral("MM-dd HH:00"));
     case 2:
-    case 3: return utcDate(startTime).addDays(n).toString(QStringLiteral("yy-MM-dd"));
-    case 4: return isoWeek(utcDate(startTime).addDays(7 * n), QStringLiteral(":"));
+    case 3:
+        return utcDate(startTime).addDays(n).toString(QStringLiteral("yy-MM-dd"));
+    case 4:
+        return isoWeek(utcDate(startTime).addDays(7 * n), QStringLiteral(":"));
     case 5:
-    case 6: return utcDate(startTime).addMonths(n).toString(QStringLiteral("yy-MM"));
-    default: return QString();
+    case 6:
+        return utcDate(startTime).addMonths(n).toString(QStringLiteral("yy-MM"));
+    default:
+        return QString();
     }
 }
 
@@ -91,13 +112,13 @@ QString duration(int s, const ZoomerInfo &info)
 {
     const int r = s % 2592000;
     if (r >= 86400)
-        return QString::number(r / 86400) + info.dayText + QLatin1Char(' ')
-               + QString::number((s % 86400) / 3600) + info.hourText;
+        return QString::number(r / 86400) + info.dayText + QLatin1Char(' ') +
+               QString::number((s % 86400) / 3600) + info.hourText;
     if (s % 86400 >= 3600)
-        return QString::number((s % 86400) / 3600) + info.hourText + QLatin1Char(' ')
-               + QString::number((s % 3600) / 60) + info.minuteText;
-    return QString::number((s % 3600) / 60) + info.minuteText + QLatin1Char(' ')
-           + QString::number(s % 60) + info.secondText;
+        return QString::number((s % 86400) / 3600) + info.hourText + QLatin1Char(' ') +
+               QString::number((s % 3600) / 60) + info.minuteText;
+    return QString::number((s % 3600) / 60) + info.minuteText + QLatin1Char(' ') +
+           QString::number(s % 60) + info.secondText;
 }
 
 QString title(const ZoomerInfo &info, int i)
@@ -108,20 +129,24 @@ QString title(const ZoomerInfo &info, int i)
         const QString day = localTime(start).toString(QStringLiteral("yy-M-d"));
         return (i > 9 ? QStringLiteral("%1 %2:00") : QStringLiteral("%1 0%2:00")).arg(day).arg(i);
     }
-    case 1: return localTime(start + 3600 * i).toString(QStringLiteral("yy-M-d HH:00"));
-    case 2: return utcDate(start).addDays(i).toString(QStringLiteral("yy-M-d dddd"));
-    case 3: return utcDate(start).addDays(i).toString(QStringLiteral("M-d dddd"));
+    case 1:
+        return localTime(start + 3600 * i).toString(QStringLiteral("yy-M-d HH:00"));
+    case 2:
+        return utcDate(start).addDays(i).toString(QStringLiteral("yy-M-d dddd"));
+    case 3:
+        return utcDate(start).addDays(i).toString(QStringLiteral("M-d dddd"));
     case 4:
-        return isoWeek(utcDate(start).addDays(7 * i), QLatin1Char(':') + info.yearText
-                                                          + QLatin1Char(' ') + info.theText)
-               + info.weekText;
+        return isoWeek(utcDate(start).addDays(7 * i),
+                       QLatin1Char(':') + info.yearText + QLatin1Char(' ') + info.theText) +
+               info.weekText;
     case 5:
     case 6: {
         const QDate d = utcDate(start).addMonths(i);
-        return d.toString(QStringLiteral("yyyy")) + info.yearText + QLatin1Char(' ')
-               + d.toString(QStringLiteral("M")) + info.monthText;
+        return d.toString(QStringLiteral("yyyy")) + info.yearText + QLatin1Char(' ') +
+               d.toString(QStringLiteral("M")) + info.monthText;
     }
-    default: return QString();
+    default:
+        return QString();
     }
 }
 
@@ -130,9 +155,9 @@ QString trackerText(const ZoomerInfo &info, double x)
     const int i = int(x);
     const QString head = title(info, i) + QLatin1Char('\n');
     if (info.setting == 1)
-        return head + countLine(info.learnText, info.newValues, i) + QLatin1Char('\n')
-               + countLine(info.reviewText, info.reviewValues, i) + QLatin1Char('\n')
-               + countLine(info.finishedText, info.finishedValues, i);
+        return head + countLine(info.learnText, info.newValues, i) + QLatin1Char('\n') +
+               countLine(info.reviewText, info.reviewValues, i) + QLatin1Char('\n') +
+               countLine(info.finishedText, info.finishedValues, i);
     QString time = info.timeText;
     if (i >= 0 && i < info.rawTime.size())
         time += duration(int(info.rawTime.at(i)), info);

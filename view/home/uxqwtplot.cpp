@@ -12,6 +12,7 @@
 #include <qwt_plot_layout.h>
 #include <qwt_plot_multi_barchart.h>
 #include <qwt_scale_div.h>
+#include <qwt_series_data.h>
 
 #include <QFrame>
 #include <QPen>
@@ -25,8 +26,7 @@ const QColor kFinishedColour(101, 181, 2);
 
 } // namespace
 
-UxQwtPlot::UxQwtPlot(QFrame *parent)
-    : QwtPlot(parent)
+UxQwtPlot::UxQwtPlot(QFrame *parent) : QwtPlot(parent)
 {
     barChart = new QwtPlotMultiBarChart(QStringLiteral("Bar Chart "));
     barChart->setLayoutPolicy(QwtPlotMultiBarChart::AutoAdjustSamples);
@@ -59,8 +59,8 @@ void UxQwtPlot::start(CHOICE_TIME_TREND range, CHOICE_SETTING_TREND chosen, cons
 
 QString UxQwtPlot::legendKey(int series)
 {
-    return AppPref::instance()->userName() + QStringLiteral("_trend_legend")
-           + QString::number(series);
+    return AppPref::instance()->userName() + QStringLiteral("_trend_legend") +
+           QString::number(series);
 }
 
 bool UxQwtPlot::getUserLearnSelected(int series) const
@@ -98,7 +98,13 @@ void UxQwtPlot::onLegendChecked()
         symbol->setPalette(QPalette(colours.at(k)));
         barChart->setSymbol(k, symbol);
     }
-    barChart->setSamples(samples);
+    // Group i fills the bucket [i, i + 1) of the bottom axis, the span that
+    // the tick labels and the tracker give it.
+    QVector<QwtSetSample> placed;
+    placed.reserve(samples.size());
+    for (int i = 0; i < samples.size(); ++i)
+        placed.append(QwtSetSample(i + 0.5, samples.at(i)));
+    barChart->setSamples(placed);
 }
 
 void UxQwtPlot::setCurBottomScaleCount(int range)
@@ -114,9 +120,8 @@ void UxQwtPlot::setCurBottomScaleDiv()
     const TrendAxis::Scale s{tickCount, tickStep, pointCount};
     const QList<double> major = TrendAxis::ticks(s);
     const double lower = major.isEmpty() ? 0.0 : major.first();
-    setAxisScaleDiv(QwtPlot::xBottom,
-                    QwtScaleDiv(lower, TrendAxis::upperBound(s), QList<double>(), QList<double>(),
-                                major));
+    setAxisScaleDiv(QwtPlot::xBottom, QwtScaleDiv(lower, TrendAxis::upperBound(s), QList<double>(),
+                                                  QList<double>(), major));
 }
 
 void UxQwtPlot::setHistogramValues(int range)

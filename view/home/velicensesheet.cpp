@@ -2,8 +2,7 @@
 
 #include <QTextEdit>
 
-VeLicenseSheet::VeLicenseSheet(QWidget *parent)
-    : VeSheet(parent)
+VeLicenseSheet::VeLicenseSheet(QWidget *parent) : VeSheet(parent)
 {
     setTitle(tr("license view"));
     m_view = new QTextEdit(this);

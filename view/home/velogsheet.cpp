@@ -9,8 +9,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-VeLogSheet::VeLogSheet(QWidget *parent)
-    : VeSheet(parent)
+VeLogSheet::VeLogSheet(QWidget *parent) : VeSheet(parent)
 {
     setTitle(tr("log view"));
     m_view = new QTextEdit(this);

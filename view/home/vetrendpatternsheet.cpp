@@ -39,8 +39,7 @@ int storedIndex(const QString &key, int count)
 } // namespace
 
 VeTrendPatternSheet::VeTrendPatternSheet(QWidget *parent)
-    : VeSheet(parent)
-    , ui(new Ui_vetrendpatternsheet)
+    : VeSheet(parent), ui(new Ui_vetrendpatternsheet)
 {
     ui->setupUi(this);
     m_plot = new UxQwtPlot(ui->uxQwtPlotFrame);
@@ -59,9 +58,7 @@ VeTrendPatternSheet::VeTrendPatternSheet(QWidget *parent)
     plotLayout->setContentsMargins(0, 0, 0, 0);
     plotLayout->addWidget(m_plot);
 
-    QPushButton *const rangeButtons[kRangeCount] = {ui->today,    ui->twoDay, ui->week,
-                                                    ui->month,    ui->halfYear, ui->year,
-                                                    ui->twoYear};
+    const QList<QPushButton *> rangeButtons = rangeButtonList();
     for (QPushButton *b : rangeButtons)
         b->installEventFilter(this);
     ui->timer->installEventFilter(this);
@@ -73,7 +70,7 @@ VeTrendPatternSheet::VeTrendPatternSheet(QWidget *parent)
     m_rangeButtons = new QButtonGroup;
     m_rangeButtons->setExclusive(false);
     for (int i = 0; i < kRangeCount; ++i)
-        m_rangeButtons->addButton(rangeButtons[i], i);
+        m_rangeButtons->addButton(rangeButtons.at(i), i);
     m_settingButtons = new QButtonGroup;
     m_settingButtons->addButton(ui->timer, 0);
     m_settingButtons->addButton(ui->count, 1);
@@ -152,18 +149,21 @@ void VeTrendPatternSheet::setKbaseButton()
     startQwtPlot();
 }
 
+QList<QPushButton *> VeTrendPatternSheet::rangeButtonList() const
+{
+    return {ui->today, ui->twoDay, ui->week, ui->month, ui->halfYear, ui->year, ui->twoYear};
+}
+
 void VeTrendPatternSheet::clearDefaultButton()
 {
-    for (QPushButton *b : {ui->today, ui->twoDay, ui->week, ui->month, ui->halfYear, ui->year,
-                           ui->twoYear, ui->timer, ui->count})
+    for (QPushButton *b : rangeButtonList() + QList<QPushButton *>{ui->timer, ui->count})
         b->setDefault(false);
 }
 
 void VeTrendPatternSheet::setDefaultTimeButton(CHOICE_TIME_TREND range)
 {
-    if (auto *b = qobject_cast<QPushButton *>(m_rangeButtons ? m_rangeButtons->button(range)
-                                                             : nullptr))
-        b->setDefault(true);
+    if (range >= 0 && range < kRangeCount)
+        rangeButtonList().at(range)->setDefault(true);
 }
 
 void VeTrendPatternSheet::startQwtPlot()
@@ -173,16 +173,7 @@ void VeTrendPatternSheet::startQwtPlot()
         ui->count->setDefault(true);
     else if (m_setting == 0)
         ui->timer->setDefault(true);
-    if (m_rangeButtons) {
-        setDefaultTimeButton(CHOICE_TIME_TREND(m_range));
-    } else {
-        // The first chart is drawn before the groups exist.
-        QPushButton *const buttons[kRangeCount] = {ui->today,    ui->twoDay, ui->week,
-                                                   ui->month,    ui->halfYear, ui->year,
-                                                   ui->twoYear};
-        if (m_range >= 0 && m_range < kRangeCount)
-            buttons[m_range]->setDefault(true);
-    }
+    setDefaultTimeButton(CHOICE_TIME_TREND(m_range));
     resizePlot();
     setCurUserTimeIndex(m_range);
     setCurUserSettingIndex(m_setting);
@@ -195,21 +186,22 @@ void VeTrendPatternSheet::resizePlot()
     QFrame *frame = ui->veTrendPatternFrame;
     const QMargins margins = frame->contentsMargins();
     const int width = frame->width() - margins.left() - margins.right();
-    const int height = frame->height() - ui->veTPKbaseFrame->height()
-                       - ui->veTPButtonFrame->height() - margins.top() - margins.bottom();
+    const int height = frame->height() - ui->veTPKbaseFrame->height() -
+                       ui->veTPButtonFrame->height() - margins.top() - margins.bottom();
     QSize size = 2 * height > width ? QSize(width, width / 2) : QSize(2 * height, height);
     // The legend row takes its height from the same space: keep the chart
     // inside its own widget rather than under the legend.
     const int own = m_plot->height();
-    if (m_plot->isVisible() && size.height() > own)
+    if (size.height() > own)
         size = QSize(2 * own, own).boundedTo(size);
     m_plot->setFrameRect(QRect(m_plot->frameRect().topLeft(), size));
 }
 
 void VeTrendPatternSheet::setCurButtonIndexByFocus()
 {
-    for (int i = 0; i < kRangeCount; ++i) {
-        if (m_rangeButtons->button(i)->hasFocus()) {
+    const QList<QPushButton *> buttons = rangeButtonList();
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons.at(i)->hasFocus()) {
             m_range = i;
             return;
         }

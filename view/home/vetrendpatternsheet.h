@@ -5,6 +5,7 @@
 
 class QButtonGroup;
 class QFrame;
+class QPushButton;
 class Ui_vetrendpatternsheet;
 class UxQwtPlot;
 class VeChangeKbaseDialog;
@@ -54,6 +55,7 @@ private:
     void startQwtPlot();
     void resizePlot();
     void setCurButtonIndexByFocus();
+    QList<QPushButton *> rangeButtonList() const;
     void clearDefaultButton();
     void setDefaultTimeButton(CHOICE_TIME_TREND range);
     static void setCurUserTimeIndex(const int &index);

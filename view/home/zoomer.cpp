@@ -6,10 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
-Zoomer::Zoomer(QWidget *canvas, bool doReplot)
-    : QwtPlotZoomer(canvas, doReplot)
-{
-}
+Zoomer::Zoomer(QWidget *canvas, bool doReplot) : QwtPlotZoomer(canvas, doReplot) {}
 
 QwtText Zoomer::trackerTextF(const QPointF &pos) const
 {
@@ -19,6 +16,4 @@ QwtText Zoomer::trackerTextF(const QPointF &pos) const
     return text;
 }
 
-void Zoomer::rescale()
-{
-}
+void Zoomer::rescale() {}
