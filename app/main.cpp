@@ -2,9 +2,7 @@
 #include "downloader.h"
 #include "imagetrimmer.h"
 #include "mainwindow.h"
-#include "networkaccessmanager.h"
 #include "onlineupdate/dornupdatewindow.h"
-#include "onlineupdate/thread_ols.h"
 #include "qtsingleapplication.h"
 #include "settingsheetview.h"
 #include "speaker.h"
@@ -12,14 +10,16 @@
 #include "uxskinitemmodel.h"
 #include "vedatasynccontroller.h"
 #include "vedatabase.h"
+#include "velmorastartup.h"
 #include "velog.h"
-#include "vememsave.h"
-#include "veremindercontroller.h"
-#include "vepref.h"
 #include "vesessioncontroller.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -33,50 +33,45 @@ int main(int argc, char **argv)
     if (app.isRunning())
         return 0;
 
-    QCoreApplication::addLibraryPath(pref->appDir() + QStringLiteral("/../plugins"));
+    QDir plugins(pref->appDir());
+    plugins.cd(QStringLiteral("../plugins"));
+    QCoreApplication::addLibraryPath(plugins.absolutePath());
     VeDatabase::instance();
     QApplication::setFont(QFont(QStringLiteral("Tahoma")));
-    QFontDatabase::addApplicationFont(pref->appDir() + QStringLiteral("/font/enphonetic.ttf"));
+    if (QFontDatabase::addApplicationFont(pref->appDir() + QStringLiteral("/font/enphonetic.ttf"))
+        == -1)
+        qDebug("load font enphonetic failed.");
+
+    // DATA BUILDING: the data-building mode's controller is not in the
+    // program yet; until it is, arguments end the run here.
+    if (argc > 1) {
+        std::fprintf(stderr, "velmora: data building is not available\n");
+        return 2;
+    }
+    if (!VelmoraStartup::openUserDatabase())
+        return 1;
 
     dornUpdateWindow::registerFactory();
-    int rc = 0;
-    {
-        // Made before the main window, so that its login receivers run
-        // before the window's, which may ask for a sync at once.
-        VeDataSyncController *sync = VeDataSyncController::instance();
-        // Changed study preferences go up with a user-info sync when the
-        // settings sheet is left.
-        SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
-        MainWindow window;
-        app.setActivationWindow(window.widgetFrame());
-        window.show(true);
-        VeSessionController *session = VeSessionController::instance();
-        session->setCredentialsPrompt(&UserPasswordDialog::prompt);
-        // The media services install themselves for the study panels; the
-        // downloader hands its files to the session's download queue.
-        Downloader::instance();
-        Speaker::instance();
-        ImageTrimmer::instance();
-        session->start(false);
-        rc = app.exec();
-        // Nothing asks for media any more once the session is gone.
-        Downloader::release();
-        // The sync thread and its jobs (their sessions) end before the
-        // database and the network manager go.
-        sync->deleteJobs();
-        session->stop();
-        QFontDatabase::removeAllApplicationFonts();
-        VePref::removeDir(pref->appTempDir());
-        // The counter thread ends before the database goes: a pass under way
-        // finishes, no further one starts.
-        VeReminderController::instance()->shutdown();
-        // Nothing of a study page is lost: the save thread ends before the
-        // database goes.
-        VeMemSave::instance()->shutdown();
-        Shutdown_pThread_OLS();
-        NetworkAccessManager::release();
-        VeDatabase::release();
-        app.setMainWindow(nullptr);
-    }
+    // Made before the main window, so that its login receivers run before
+    // the window's, which may ask for a sync at once.
+    VeDataSyncController::instance();
+    // Changed study preferences go up with a user-info sync when the
+    // settings sheet is left.
+    SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
+    auto *window = new MainWindow(pref->value(QStringLiteral("logout"), 0).toInt() == 0);
+    app.setActivationWindow(window->widgetFrame());
+    VelmoraStartup::applyFirstSize(window);
+    window->show(true);
+    VeSessionController *session = VeSessionController::instance();
+    session->setCredentialsPrompt(&UserPasswordDialog::prompt);
+    // The media services install themselves for the study panels; the
+    // downloader hands its files to the session's download queue.
+    Downloader::instance();
+    Speaker::instance();
+    ImageTrimmer::instance();
+    session->start(false);
+    const int rc = app.exec();
+    app.setMainWindow(nullptr);
+    VelmoraStartup::shutDown(window);
     return rc;
 }
