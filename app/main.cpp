@@ -69,6 +69,7 @@ int main(int argc, char **argv)
     Downloader::instance();
     Speaker::instance();
     ImageTrimmer::instance();
+    QObject::connect(session, &VeSessionController::needManualLogin, window, &MainWindow::onLogin);
     session->start(false);
     const int rc = app.exec();
     app.setMainWindow(nullptr);

@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "imagetrimmer.h"
 #include "learnsheet.h"
+#include "loginsheet.h"
 #include "mainframe.h"
 #include "mainsheet.h"
 #include "settingsheetview.h"
@@ -15,6 +16,10 @@
 #include "velearncontroller.h"
 #include "velicensesheet.h"
 #include "velogsheet.h"
+#include "vesessioncontroller.h"
+#include "veuser.h"
+#include "vevisitoralertdialog.h"
+#include "uxskinitemmodel.h"
 #include "vememstat.h"
 #include "verandom.h"
 #include "vesheet.h"
@@ -25,7 +30,10 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QMovie>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -54,6 +62,7 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     connect(frame->getUserInfoView(), &VeUserinfoStat::showTrendDialog, this,
             &MainWindow::doShowTrendDialog);
     connect(frame->getUserRemind(), &VeUserRemind::reviewKbase, this, &MainWindow::onReviewKbase);
+    connect(frame->getUserBanner(), &VeUserBanner::logoutFromUserinfo, this, &MainWindow::onLogout);
 
     m_settingSheet = new SettingSheetView(m_homeSheet);
     m_settingSheet->setObjectName(QStringLiteral("settingSheet"));
@@ -91,7 +100,8 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
         connect(log, &QAction::triggered, this, &MainWindow::onLog);
     }
     m_homeSheet->addToolbarSpacer();
-    m_homeSheet->addBottomBarAction(tr("Sync"), QStringLiteral("sync"), false)->setEnabled(false);
+    QAction *sync = m_homeSheet->addBottomBarAction(tr("Sync"), QStringLiteral("sync"), false);
+    connect(sync, &QAction::triggered, this, &MainWindow::onSync);
     QAction *settings = m_homeSheet->addBottomBarAction(tr("settings"), QStringLiteral("settings"), false);
     connect(settings, &QAction::triggered, this, &MainWindow::onOpenSettings);
 
@@ -104,6 +114,14 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
 
     restorePlacementFirst();
     setWindowTitle(tr("Velmora"));
+    // After the home page, the sync controller and the log sheet connected
+    // theirs: on a login or at a sync's end they run first.
+    VeSessionController *session = VeSessionController::instance();
+    connect(session, &VeSessionController::loginFailed, this, &MainWindow::onLoginFailed);
+    connect(session, &VeSessionController::loginSucceed, this, &MainWindow::onLoginSucceed);
+    VeDataSyncController *syncer = VeDataSyncController::instance();
+    connect(syncer, &VeDataSyncController::syncStarted, this, &MainWindow::onSyncStarted);
+    connect(syncer, &VeDataSyncController::syncEnded, this, &MainWindow::onSyncEnded);
     restorePlacementSecond();
     initialize();
     setTitleShowMenu(true);
@@ -188,6 +206,8 @@ void MainWindow::showSheet(VeSheet *sheet)
     if (!sheet)
         return;
     placeSheet(sheet);
+    // The home page lies below: a sheet over it covers it whole.
+    sheet->setAutoFillBackground(true);
     sheet->setVisible(true);
     sheet->raise();
 }
@@ -387,4 +407,164 @@ void MainWindow::onLearnFinished()
     VeDataSyncController *sync = VeDataSyncController::instance();
     sync->syncMems();
     sync->syncUserExtendInfo();
+}
+
+void MainWindow::initLoginSheet()
+{
+    if (m_loginSheet)
+        return;
+    m_loginSheet = new LoginSheet(m_homeSheet);
+    m_loginSheet->setObjectName(QStringLiteral("loginSheet"));
+    m_loginSheet->hide();
+    connect(m_loginSheet, &LoginSheet::firstLoginSucceed, this, &MainWindow::onFirstLoginSucceed);
+}
+
+bool MainWindow::askStopSync(bool onlyWithServerLogin)
+{
+    VeDataSyncController *sync = VeDataSyncController::instance();
+    if (!sync->isSyncing() || (onlyWithServerLogin && !sync->hasServerLogin()))
+        return true;
+    const int answer = UxMessageBox::questionEx(
+        tr("It's syncing with server, Are you sure to logout?"), tr("Error"), 160,
+        QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, true);
+    if (answer != QDialogButtonBox::Yes)
+        return false;
+    sync->stopSync();
+    return true;
+}
+
+void MainWindow::onLogin()
+{
+    if (!askStopSync(true))
+        return;
+    const bool bySession = sender() == VeSessionController::instance();
+    initLoginSheet();
+    if (!widgetFrame()->isVisible())
+        show(true);
+    showSheet(m_loginSheet);
+    m_loginSheet->start(QString());
+    m_loginSheet->setAutoLogin(bySession);
+}
+
+void MainWindow::onLoginFailed(const QString &text)
+{
+    if (m_loginSheet && m_loginSheet->isVisible())
+        return;
+    onLogin();
+    if (m_loginSheet)
+        m_loginSheet->setAutoLogin(false);
+    UxMessageBox *box = UxMessageBox::info(
+        UxMessageBox::plainText(text) + tr("please login again."), tr("Error"), true);
+    connect(box, &UxMessageBox::clicked, box, &QWidget::close);
+}
+
+void MainWindow::onLoginSucceed()
+{
+    if (VeSessionController::instance()->loginState() == 3)
+        return;
+    VeDataSyncController *sync = VeDataSyncController::instance();
+    if (!sync->isSyncing())
+        sync->syncBookAndMems();
+}
+
+void MainWindow::onFirstLoginSucceed()
+{
+    VeDataSyncController::instance()->syncBookAndMems();
+    m_firstLoginBox = UxMessageBox::message(tr("Syncing user info, please wait..."), QString(), true);
+    m_firstLoginBox->setObjectName(QStringLiteral("firstLoginSucceed"));
+    setProperty("firstLogin", true);
+    connect(m_firstLoginBox, &UxMessageBox::clicked, this, &MainWindow::onFirstLoginMsgClicked);
+}
+
+void MainWindow::onFirstLoginMsgClicked(int button)
+{
+    auto *box = qobject_cast<UxMessageBox *>(sender());
+    if (!box)
+        return;
+    box->close();
+    box->deleteLater();
+    if (box->objectName() == QLatin1String("firstLoginSucceed") && button == QDialogButtonBox::Close)
+        VeDataSyncController::instance()->stopSync();
+}
+
+void MainWindow::onLogout()
+{
+    if (!askStopSync(false))
+        return;
+    initLoginSheet();
+    m_loginSheet->start(QString());
+    if (!widgetFrame()->isVisible())
+        show(true);
+    showSheet(m_loginSheet);
+    AppPref::instance()->setValue(QStringLiteral("logout"), 1);
+}
+
+void MainWindow::onSync()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    VeDataSyncController *sync = VeDataSyncController::instance();
+    if (action)
+        action->setChecked(sync->isSyncing());
+    if (VeSessionController::isVisitorMode()) {
+        VeVisitorAlertDialog::instance()->show();
+        return;
+    }
+    const int group = m_homeSheet->getMainView()->getUserBanner()->user.grpid;
+    if (group != 1 && group != 2)
+        return;
+    if (!sync->isSyncing()) {
+        sync->syncBookAndMems();
+        return;
+    }
+    const int answer = UxMessageBox::questionEx(
+        tr("It's syncing with server, Are you sure to stop it?"), tr("Error"), 160,
+        QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, true);
+    if (answer == QDialogButtonBox::Yes)
+        sync->stopSync();
+}
+
+void MainWindow::onSyncStarted()
+{
+    auto *button = m_homeSheet->findChild<QToolButton *>(QStringLiteral("sync"));
+    if (!button)
+        return;
+    auto *label = button->findChild<QLabel *>(QStringLiteral("syncLabel"));
+    if (!label) {
+        label = new QLabel(button);
+        label->setObjectName(QStringLiteral("syncLabel"));
+        label->setAlignment(Qt::AlignCenter);
+        auto *layout = new QHBoxLayout(button);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label);
+    }
+    const QString file = UxSkinItemModel::instance()->priorSkinPath(QStringLiteral("sync.mng"));
+    if (QMovie *movie = label->movie()) {
+        movie->stop();
+        movie->setFileName(file);
+    } else {
+        label->setMovie(new QMovie(file, QByteArray(), label));
+    }
+    label->show();
+    label->movie()->start();
+    button->setChecked(true);
+}
+
+void MainWindow::onSyncEnded()
+{
+    if (auto *button = m_homeSheet->findChild<QToolButton *>(QStringLiteral("sync"))) {
+        button->setChecked(false);
+        if (auto *label = button->findChild<QLabel *>(QStringLiteral("syncLabel"))) {
+            if (label->movie())
+                label->movie()->stop();
+            label->hide();
+        }
+    }
+    if (property("firstLogin").toBool()) {
+        setProperty("firstLogin", false);
+        if (m_firstLoginBox) {
+            m_firstLoginBox->close();
+            m_firstLoginBox->deleteLater();
+            m_firstLoginBox = nullptr;
+        }
+    }
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 class LearnSheet;
+class LoginSheet;
+class UxMessageBox;
 class MainSheet;
 class QAction;
 class QMenu;
@@ -37,13 +39,21 @@ public:
     VeLicenseSheet *licenseSheet() const { return m_licenseSheet; }
     VeTrendPatternSheet *trendSheet() const { return m_trendSheet; }
     QMenu *bookListMenu() const { return m_bookListMenu; }
+    LoginSheet *loginSheet() const { return m_loginSheet; }
+    UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
+    void initLoginSheet();
 
     // The kbases a review of every kbase goes through, in order: the current
     // book's kbase first when it is among them, the others shuffled.
     static std::vector<QString> reviewOrder(std::vector<QString> ids, const QString &firstKbase);
+
+public slots:
+    // Shows the login sheet; the session controller asks for it when it
+    // cannot log in by itself.
+    void onLogin();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,9 +75,20 @@ protected slots:
     void onBookNotExist(const QString &bookId);
     void doShowTrendDialog();
     void onLearnFinished();
+    void onSync();
+    void onLoginFailed(const QString &text);
+    void onSyncStarted();
+    void onSyncEnded();
+    void onFirstLoginMsgClicked(int button);
+    void onFirstLoginSucceed();
+    void onLoginSucceed();
+    void onLogout();
 
 private:
     void placeSheet(VeSheet *sheet);
+    // Before a login, logout or user change: false when a sync runs and the
+    // user does not want it stopped.
+    bool askStopSync(bool onlyWithServerLogin);
     void infoBox(const QString &text);
     void restorePlacementFirst();
     void restorePlacementSecond();
@@ -80,6 +101,8 @@ private:
     VeLogSheet *m_logSheet = nullptr;
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
+    LoginSheet *m_loginSheet = nullptr;
+    UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;
     QAction *m_allBooks = nullptr;
     QAction *m_favoriteBooks = nullptr;
