@@ -174,9 +174,12 @@ private slots:
     void itemNeedShowAnswer();
     void notesRendering();
     void notesWithOneItemDropTheSamples();
+    void notesAfterKnownAreRenderedOnce();
     void notesTip();
     void perItemDisplay_data();
     void perItemDisplay();
+    void titleRules_data();
+    void titleRules();
     void rankComboAndCloudTab();
     void nothingToStudy();
     void pageEndContinueAndFinish();
@@ -456,6 +459,27 @@ void TestLearnSheet::notesWithOneItemDropTheSamples()
     QVERIFY(html.contains(QStringLiteral("notes_mmethod")));
 }
 
+void TestLearnSheet::notesAfterKnownAreRenderedOnce()
+{
+    sheet->show();
+    sheet->start(3, 3, 0, book(kCourseBook), QString());
+    for (int i = 0; i < lc()->pageItemCount() && lc()->item().id != kCourseWord; ++i)
+        emit sheet->cloudWidget()->selectionChanged(i);
+    // "Known" on the hidden answer shows it for the pause, not the notes.
+    press(0);
+    QCOMPARE(sheet->state(), 2);
+    QVERIFY(notes()->toPlainText().isEmpty());
+    press(3);
+    press(3);
+    const QString html = notes()->property("notes_html").toString();
+    QCOMPARE(html.count(QStringLiteral("<style")), 1);
+    QVERIFY(html.contains(QStringLiteral("<p class=\"site\">dict.example.org</p>")));
+    QVERIFY(!notes()->toPlainText().isEmpty());
+    press(3);
+    press(3);
+    QCOMPARE(notes()->property("notes_html").toString(), html);
+}
+
 void TestLearnSheet::notesTip()
 {
     startRun(3);
@@ -509,6 +533,35 @@ void TestLearnSheet::perItemDisplay()
     QCOMPARE(label("studyTitleName")->text(), QStringLiteral("Book 1"));
     QCOMPARE(label("hour")->text() + label("minute")->text() + label("second")->text(),
              QStringLiteral("000000"));
+}
+
+void TestLearnSheet::titleRules_data()
+{
+    QTest::addColumn<int>("bookNo"); // 0: a kbase study
+    QTest::addColumn<bool>("krid1");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("full name") << int(kReciteBook) << false << "Poems of the Sea";
+    QTest::newRow("name") << 1 << false << "Book 1";
+    QTest::newRow("kbase, krid1 book") << 0 << true << "Book 1";
+    QTest::newRow("kbase, no krid1") << 0 << false << "Kbase 1";
+}
+
+void TestLearnSheet::titleRules()
+{
+    QFETCH(int, bookNo);
+    QFETCH(bool, krid1);
+    addBook(1, 1, 1);
+    addKrecord({100, 1, 1, 1, QStringLiteral("q"), QStringLiteral("a")});
+    addMem(100, 1, 2, true, kNow - 5000);
+    if (krid1)
+        exec("UPDATE mems SET krid1 = ?", {krecordId(100)});
+    sheet->show();
+    if (bookNo)
+        sheet->start(3, 4, 0, book(bookNo), QString());
+    else
+        sheet->start(1, 0, 1, QString(), kbase(1));
+    QVERIFY(lc()->pageItemCount() > 0);
+    QTEST(label("studyTitleName")->text(), "title");
 }
 
 void TestLearnSheet::rankComboAndCloudTab()
@@ -659,6 +712,13 @@ void TestLearnSheet::failedSaveIsReported()
     sheet->onCancel();
     QVERIFY(VeMemSave::instance()->lastSaveFailed());
     QVERIFY(shownNamed(QStringLiteral("saveFailed")));
+    QCOMPARE(finished.count(), 1);
+    // Said once for the run, though the exit saves again.
+    sheet->onOK();
+    int boxes = 0;
+    for (QWidget *w : QApplication::allWidgets())
+        boxes += w->objectName() == QLatin1String("saveFailed") && w->isVisible();
+    QCOMPARE(boxes, 1);
     QCOMPARE(memRows(), 0);
     disconnect(writer);
 }

@@ -292,6 +292,7 @@ void LearnSheet::start(int mode, int count, int reviewCount, const QString &book
     VeSheetManager::instance()->closeTopSheets(this);
     setProperty("cloud_show_type", 0);
 
+    saveFailureShown = false;
     controller->start(mode, count, reviewCount, book, kbaseId);
     onStart();
 }
@@ -371,8 +372,10 @@ bool LearnSheet::endRun()
 
 void LearnSheet::reportFailedSave()
 {
-    if (!controller->hasChanges() || !VeMemSave::instance()->lastSaveFailed())
+    // Once per run: a page end and the exit that follows save the same page.
+    if (saveFailureShown || !controller->hasChanges() || !VeMemSave::instance()->lastSaveFailed())
         return;
+    saveFailureShown = true;
     UxMessageBox *box = UxMessageBox::alert(
         tr("The answers of this page could not be stored. They are kept and stored again "
            "with the next page."));

@@ -152,5 +152,6 @@ private:
     int pauseNo = -1;
     bool revealByButton = false;
     bool inputHeld = false;
+    bool saveFailureShown = false;
     QPointer<UxMessageBox> finishQuestion;
 };
