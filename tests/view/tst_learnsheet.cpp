@@ -7,6 +7,7 @@
 
 #include "learnsheet.h"
 #include "questionbase.h"
+#include "splitanswer.h"
 #include "uxmessagebox.h"
 #include "uxskinitemmodel.h"
 #include "vecloudwidget.h"
@@ -181,6 +182,7 @@ private slots:
     void titleRules_data();
     void titleRules();
     void rankComboAndCloudTab();
+    void cloudShowsAnswersOfReversedCards();
     void nothingToStudy();
     void pageEndContinueAndFinish();
     void finishButtonQuestion();
@@ -594,6 +596,28 @@ void TestLearnSheet::rankComboAndCloudTab()
     for (int i = 0; i < sheet->cloudWidget()->count(); ++i)
         QCOMPARE(sheet->cloudWidget()->itemAt(i).text,
                  lc()->item(sheet->cloudWidget()->itemData(i)).question);
+}
+
+void TestLearnSheet::cloudShowsAnswersOfReversedCards()
+{
+    // The spoken kbase asks the question at level 1: the answer is on screen.
+    // Memory rows go by the referenced krecord.
+    addMem(kDictWord, kSpokenKbase, 1, true, kNow - 5000);
+    sheet->show();
+    sheet->start(3, 3, 0, book(kCourseBook), QString());
+    for (int i = 0; i < lc()->pageItemCount() && lc()->item().id != kCourseWord; ++i)
+        emit sheet->cloudWidget()->selectionChanged(i);
+    QCOMPARE(lc()->item().id, int(kCourseWord));
+    const int entry = lc()->currentIndex();
+    QCOMPARE(lc()->level(), 1);
+    QCOMPARE(VeKbases::instance()->targetViewScheme(kbase(kSpokenKbase), 1), 1);
+    QCOMPARE(sheet->property("cloud_show_type").toInt(), 1);
+    for (int i = 0; i < sheet->cloudWidget()->count(); ++i)
+        if (sheet->cloudWidget()->itemData(i) == entry)
+            QCOMPARE(sheet->cloudWidget()->itemAt(i).text,
+                     splitAnswer(lc()->item().answer, -1, false));
+    QCOMPARE(cloudText(lc()->item(), 0), QStringLiteral("apple"));
+    QCOMPARE(cloudText(lc()->item(), 2), lc()->item().notes1);
 }
 
 void TestLearnSheet::nothingToStudy()
