@@ -6,8 +6,8 @@
 #include "learnsheet.h"
 #include "speaker.h"
 #include "studyoptionsheet.h"
-#include "vedatasynccontroller.h"
 #include "veapplication.h"
+#include "vedatasynccontroller.h"
 #include "vesheet.h"
 
 #include <QAction>

@@ -15,8 +15,8 @@
 #include "velearncontroller.h"
 #include "velearnfinishdialog.h"
 #include "vememsave.h"
-#include "vesheetmanager.h"
 #include "verandom.h"
+#include "vesheetmanager.h"
 #include "veuserprefs.h"
 
 #include <QAbstractButton>
@@ -95,7 +95,10 @@ class TestLearnSheet : public QObject
     }
     void press(int id) { sheet->buttons()->button(id)->click(); }
     QTextEdit *notes() const { return sheet->findChild<QTextEdit *>(QStringLiteral("notesText")); }
-    QLabel *label(const char *name) const { return sheet->findChild<QLabel *>(QLatin1String(name)); }
+    QLabel *label(const char *name) const
+    {
+        return sheet->findChild<QLabel *>(QLatin1String(name));
+    }
 
     // A book of n new krecords in kbase 1 and a run over it.
     void startRun(int n, int pauseYes = 1000, int pauseNo = -1, int showNew = 0, int kb = 1)
@@ -206,17 +209,27 @@ void TestLearnSheet::answerFlow_data()
 
     const QString plain = QStringLiteral("Show Answer|Known|Forget|Skip");
     const QString next = QStringLiteral("Show Answer|Known|Next|Skip");
-    QTest::newRow("known hidden") << false << "0" << 1000 << -1 << 1 << 7 << 2 << plain << 1000 << false;
-    QTest::newRow("known hidden, pause 0") << false << "0" << 0 << -1 << 1 << 7 << 2 << plain << 300 << false;
-    QTest::newRow("forget hidden waits") << false << "1" << 1000 << -1 << 0 << 7 << 4 << next << -1 << false;
-    QTest::newRow("forget hidden, pause 0") << false << "1" << 1000 << 0 << 0 << 7 << 2 << plain << 300 << false;
-    QTest::newRow("forget hidden, pause 500") << false << "1" << 1000 << 500 << 0 << 7 << 2 << plain << 500 << false;
-    QTest::newRow("known visible") << true << "0" << 1000 << -1 << 1 << 7 << 0 << plain << -1 << true;
-    QTest::newRow("forget visible") << true << "1" << 1000 << -1 << 0 << 7 << 0 << plain << -1 << true;
+    QTest::newRow("known hidden") << false << "0" << 1000 << -1 << 1 << 7 << 2 << plain << 1000
+                                  << false;
+    QTest::newRow("known hidden, pause 0")
+        << false << "0" << 0 << -1 << 1 << 7 << 2 << plain << 300 << false;
+    QTest::newRow("forget hidden waits")
+        << false << "1" << 1000 << -1 << 0 << 7 << 4 << next << -1 << false;
+    QTest::newRow("forget hidden, pause 0")
+        << false << "1" << 1000 << 0 << 0 << 7 << 2 << plain << 300 << false;
+    QTest::newRow("forget hidden, pause 500")
+        << false << "1" << 1000 << 500 << 0 << 7 << 2 << plain << 500 << false;
+    QTest::newRow("known visible")
+        << true << "0" << 1000 << -1 << 1 << 7 << 0 << plain << -1 << true;
+    QTest::newRow("forget visible")
+        << true << "1" << 1000 << -1 << 0 << 7 << 0 << plain << -1 << true;
     QTest::newRow("skip") << false << "2" << 1000 << -1 << -1 << 0 << 0 << plain << -1 << true;
-    QTest::newRow("panel right") << false << "panel+" << 1000 << -1 << 1 << 7 << 2 << plain << 1000 << false;
-    QTest::newRow("panel wrong") << false << "panel-" << 1000 << -1 << 0 << 7 << 4 << next << -1 << false;
-    QTest::newRow("hot key known") << false << "hot0" << 1000 << -1 << 1 << 7 << 2 << plain << 1000 << false;
+    QTest::newRow("panel right") << false << "panel+" << 1000 << -1 << 1 << 7 << 2 << plain << 1000
+                                 << false;
+    QTest::newRow("panel wrong") << false << "panel-" << 1000 << -1 << 0 << 7 << 4 << next << -1
+                                 << false;
+    QTest::newRow("hot key known")
+        << false << "hot0" << 1000 << -1 << 1 << 7 << 2 << plain << 1000 << false;
 }
 
 void TestLearnSheet::answerFlow()
@@ -505,8 +518,10 @@ void TestLearnSheet::perItemDisplay_data()
     QTest::addColumn<int>("levelBar");
     QTest::addColumn<int>("dfBar");
     QTest::addColumn<QString>("rank");
-    QTest::newRow("0 s") << 0 << 15 << 5 << "just learned" << "" << 100 << 100 << "Known";
-    QTest::newRow("59 s") << 59 << 2 << 1 << "59secondslearned" << "" << 13 << 20 << "Learning";
+    QTest::newRow("0 s") << 0 << 15 << 5 << "just learned"
+                         << "" << 100 << 100 << "Known";
+    QTest::newRow("59 s") << 59 << 2 << 1 << "59secondslearned"
+                          << "" << 13 << 20 << "Learning";
     QTest::newRow("3725 s") << 3725 << 8 << 0 << "1hours2minuteslearned"
                             << "1hours2minutes5seconds" << 53 << 0 << "Almost";
     QTest::newRow("90061 s") << 90061 << 4 << 9 << "1dayslearned"
@@ -711,7 +726,8 @@ void TestLearnSheet::splitterState()
         fresh.show();
         QCoreApplication::processEvents();
         const QList<int> sizes = fresh.learnSplitter()->sizes();
-        QVERIFY2(sizes.at(0) > 2 * sizes.at(1), qPrintable(QString::number(sizes.at(0)) + " " + QString::number(sizes.at(1))));
+        QVERIFY2(sizes.at(0) > 2 * sizes.at(1),
+                 qPrintable(QString::number(sizes.at(0)) + " " + QString::number(sizes.at(1))));
         QVERIFY(!fresh.learnSplitter()->childrenCollapsible());
         fresh.learnSplitter()->setSizes({250, 150});
         stored = fresh.learnSplitter()->saveState();

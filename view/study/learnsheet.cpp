@@ -301,10 +301,10 @@ void LearnSheet::resetItem()
 {
     uiState = 0;
     if (showCloudTab && notesTabs->count() == 1)
-        notesTabs->insertTab(1, cloudScrollArea,
-                             QIcon(UxSkinItemModel::instance()->priorSkinPath(
-                                 QStringLiteral("cloud.png"))),
-                             tr("cloud"));
+        notesTabs->insertTab(
+            1, cloudScrollArea,
+            QIcon(UxSkinItemModel::instance()->priorSkinPath(QStringLiteral("cloud.png"))),
+            tr("cloud"));
     else if (!showCloudTab && notesTabs->count() == 2)
         notesTabs->removeTab(1);
     if (pauseTimer)
@@ -331,8 +331,7 @@ void LearnSheet::onStart()
     if (isVisible())
         g_finishDialog->showDialog();
     else
-        QCoreApplication::postEvent(g_finishDialog, new QEvent(QEvent::User),
-                                    Qt::LowEventPriority);
+        QCoreApplication::postEvent(g_finishDialog, new QEvent(QEvent::User), Qt::LowEventPriority);
 }
 
 void LearnSheet::onAllLearned()
@@ -409,9 +408,8 @@ void LearnSheet::onFinishBtnClicked()
            "memory review");
     learnTimer->stopTimer();
     setProperty("allLearnedMsgShown", true);
-    UxMessageBox *box = UxMessageBox::question(text, QString(),
-                                               QDialogButtonBox::Yes | QDialogButtonBox::No,
-                                               QDialogButtonBox::No, false);
+    UxMessageBox *box = UxMessageBox::question(
+        text, QString(), QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, false);
     if (!box)
         return;
     box->setObjectName(QStringLiteral("finishStudy"));
@@ -588,8 +586,7 @@ QWidget *LearnSheet::getMatchedQPanel(const VeKrecord &item)
     QVariant options;
     if (key == VE_QUESTION_TYPE_RECITE) {
         QMap<QString, QVariant> map;
-        map.insert(QStringLiteral("prompts"),
-                   QVariant::fromValue(controller->siblings(1, true)));
+        map.insert(QStringLiteral("prompts"), QVariant::fromValue(controller->siblings(1, true)));
         options = map;
     } else if (key == VE_QUESTION_TYPE_EXAMCHOICE) {
         QMap<QString, QVariant> map;
@@ -672,7 +669,8 @@ void LearnSheet::onKbaseIdChanged(const QString &)
             continue;
         const int index = rankCombo->count();
         rankCombo->addItem(names.value(rank), rank);
-        rankCombo->setItemData(index, QStringLiteral("%1+%2").arg(QStringLiteral("command")).arg(index),
+        rankCombo->setItemData(index,
+                               QStringLiteral("%1+%2").arg(QStringLiteral("command")).arg(index),
                                Qt::ToolTipRole);
     }
     AppPref::instance()->setValue(QStringLiteral("combox_item_num"), rankCombo->count(), false);

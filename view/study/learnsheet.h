@@ -66,8 +66,7 @@ signals:
     void learnFinished();
 
 public slots:
-    void start(int mode, int count, int reviewCount, const QString &bookId,
-               const QString &kbaseId);
+    void start(int mode, int count, int reviewCount, const QString &bookId, const QString &kbaseId);
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
