@@ -365,6 +365,9 @@ void TestLearnSheet::leavingMidPageSaves()
     QVERIFY(!sheet->isVisible());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(memRows(), 2);
+    // A later exit of the ended run asks for nothing more.
+    sheet->onOK();
+    QCOMPARE(finished.count(), 1);
 }
 
 void TestLearnSheet::markAs()

@@ -293,6 +293,7 @@ void LearnSheet::start(int mode, int count, int reviewCount, const QString &book
     setProperty("cloud_show_type", 0);
 
     saveFailureShown = false;
+    runOpen = true;
     controller->start(mode, count, reviewCount, book, kbaseId);
     onStart();
 }
@@ -442,10 +443,10 @@ void LearnSheet::onMsgClicked(int button)
 void LearnSheet::onOK()
 {
     learnTimer->stopTimer();
-    // Every way out saves the page in progress and queues its sync.
-    if (endRun()) {
+    // Every way out saves the page in progress and queues its sync, once.
+    if (endRun() && runOpen)
         emit learnFinished();
-    }
+    runOpen = false;
     VeSheetManager::instance()->closeTopSheets(this);
     VeSheet::onOK();
     for (QWidget *panel : qAsConst(panels)) {
@@ -460,7 +461,8 @@ void LearnSheet::onOK()
 
 void LearnSheet::onCancel()
 {
-    const bool changed = endRun();
+    const bool changed = endRun() && runOpen;
+    runOpen = false;
     learnTimer->stopTimer();
     VeSheet::onCancel();
     if (changed)

@@ -152,5 +152,6 @@ private:
     bool revealByButton = false;
     bool inputHeld = false;
     bool saveFailureShown = false;
+    bool runOpen = false; // from start to the first exit
     QPointer<UxMessageBox> finishQuestion;
 };
