@@ -12,8 +12,8 @@
 #include "learnsheet.h"
 #include "mainwindow.h"
 #include "studyoptionsheet.h"
-#include "velearnfinishdialog.h"
 #include "veapplication.h"
+#include "velearnfinishdialog.h"
 #include "vetestworld.h"
 
 #include <QAbstractButton>

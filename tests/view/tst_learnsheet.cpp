@@ -7,6 +7,7 @@
 
 #include "learnsheet.h"
 #include "questionbase.h"
+#include "splitanswer.h"
 #include "uxmessagebox.h"
 #include "uxskinitemmodel.h"
 #include "vecloudwidget.h"
@@ -14,8 +15,8 @@
 #include "velearncontroller.h"
 #include "velearnfinishdialog.h"
 #include "vememsave.h"
-#include "vesheetmanager.h"
 #include "verandom.h"
+#include "vesheetmanager.h"
 #include "veuserprefs.h"
 
 #include <QAbstractButton>
@@ -94,7 +95,10 @@ class TestLearnSheet : public QObject
     }
     void press(int id) { sheet->buttons()->button(id)->click(); }
     QTextEdit *notes() const { return sheet->findChild<QTextEdit *>(QStringLiteral("notesText")); }
-    QLabel *label(const char *name) const { return sheet->findChild<QLabel *>(QLatin1String(name)); }
+    QLabel *label(const char *name) const
+    {
+        return sheet->findChild<QLabel *>(QLatin1String(name));
+    }
 
     // A book of n new krecords in kbase 1 and a run over it.
     void startRun(int n, int pauseYes = 1000, int pauseNo = -1, int showNew = 0, int kb = 1)
@@ -174,10 +178,14 @@ private slots:
     void itemNeedShowAnswer();
     void notesRendering();
     void notesWithOneItemDropTheSamples();
+    void notesAfterKnownAreRenderedOnce();
     void notesTip();
     void perItemDisplay_data();
     void perItemDisplay();
+    void titleRules_data();
+    void titleRules();
     void rankComboAndCloudTab();
+    void cloudShowsAnswersOfReversedCards();
     void nothingToStudy();
     void pageEndContinueAndFinish();
     void finishButtonQuestion();
@@ -201,17 +209,27 @@ void TestLearnSheet::answerFlow_data()
 
     const QString plain = QStringLiteral("Show Answer|Known|Forget|Skip");
     const QString next = QStringLiteral("Show Answer|Known|Next|Skip");
-    QTest::newRow("known hidden") << false << "0" << 1000 << -1 << 1 << 7 << 2 << plain << 1000 << false;
-    QTest::newRow("known hidden, pause 0") << false << "0" << 0 << -1 << 1 << 7 << 2 << plain << 300 << false;
-    QTest::newRow("forget hidden waits") << false << "1" << 1000 << -1 << 0 << 7 << 4 << next << -1 << false;
-    QTest::newRow("forget hidden, pause 0") << false << "1" << 1000 << 0 << 0 << 7 << 2 << plain << 300 << false;
-    QTest::newRow("forget hidden, pause 500") << false << "1" << 1000 << 500 << 0 << 7 << 2 << plain << 500 << false;
-    QTest::newRow("known visible") << true << "0" << 1000 << -1 << 1 << 7 << 0 << plain << -1 << true;
-    QTest::newRow("forget visible") << true << "1" << 1000 << -1 << 0 << 7 << 0 << plain << -1 << true;
+    QTest::newRow("known hidden") << false << "0" << 1000 << -1 << 1 << 7 << 2 << plain << 1000
+                                  << false;
+    QTest::newRow("known hidden, pause 0")
+        << false << "0" << 0 << -1 << 1 << 7 << 2 << plain << 300 << false;
+    QTest::newRow("forget hidden waits")
+        << false << "1" << 1000 << -1 << 0 << 7 << 4 << next << -1 << false;
+    QTest::newRow("forget hidden, pause 0")
+        << false << "1" << 1000 << 0 << 0 << 7 << 2 << plain << 300 << false;
+    QTest::newRow("forget hidden, pause 500")
+        << false << "1" << 1000 << 500 << 0 << 7 << 2 << plain << 500 << false;
+    QTest::newRow("known visible")
+        << true << "0" << 1000 << -1 << 1 << 7 << 0 << plain << -1 << true;
+    QTest::newRow("forget visible")
+        << true << "1" << 1000 << -1 << 0 << 7 << 0 << plain << -1 << true;
     QTest::newRow("skip") << false << "2" << 1000 << -1 << -1 << 0 << 0 << plain << -1 << true;
-    QTest::newRow("panel right") << false << "panel+" << 1000 << -1 << 1 << 7 << 2 << plain << 1000 << false;
-    QTest::newRow("panel wrong") << false << "panel-" << 1000 << -1 << 0 << 7 << 4 << next << -1 << false;
-    QTest::newRow("hot key known") << false << "hot0" << 1000 << -1 << 1 << 7 << 2 << plain << 1000 << false;
+    QTest::newRow("panel right") << false << "panel+" << 1000 << -1 << 1 << 7 << 2 << plain << 1000
+                                 << false;
+    QTest::newRow("panel wrong") << false << "panel-" << 1000 << -1 << 0 << 7 << 4 << next << -1
+                                 << false;
+    QTest::newRow("hot key known")
+        << false << "hot0" << 1000 << -1 << 1 << 7 << 2 << plain << 1000 << false;
 }
 
 void TestLearnSheet::answerFlow()
@@ -347,6 +365,9 @@ void TestLearnSheet::leavingMidPageSaves()
     QVERIFY(!sheet->isVisible());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(memRows(), 2);
+    // A later exit of the ended run asks for nothing more.
+    sheet->onOK();
+    QCOMPARE(finished.count(), 1);
 }
 
 void TestLearnSheet::markAs()
@@ -456,6 +477,27 @@ void TestLearnSheet::notesWithOneItemDropTheSamples()
     QVERIFY(html.contains(QStringLiteral("notes_mmethod")));
 }
 
+void TestLearnSheet::notesAfterKnownAreRenderedOnce()
+{
+    sheet->show();
+    sheet->start(3, 3, 0, book(kCourseBook), QString());
+    for (int i = 0; i < lc()->pageItemCount() && lc()->item().id != kCourseWord; ++i)
+        emit sheet->cloudWidget()->selectionChanged(i);
+    // "Known" on the hidden answer shows it for the pause, not the notes.
+    press(0);
+    QCOMPARE(sheet->state(), 2);
+    QVERIFY(notes()->toPlainText().isEmpty());
+    press(3);
+    press(3);
+    const QString html = notes()->property("notes_html").toString();
+    QCOMPARE(html.count(QStringLiteral("<style")), 1);
+    QVERIFY(html.contains(QStringLiteral("<p class=\"site\">dict.example.org</p>")));
+    QVERIFY(!notes()->toPlainText().isEmpty());
+    press(3);
+    press(3);
+    QCOMPARE(notes()->property("notes_html").toString(), html);
+}
+
 void TestLearnSheet::notesTip()
 {
     startRun(3);
@@ -479,8 +521,10 @@ void TestLearnSheet::perItemDisplay_data()
     QTest::addColumn<int>("levelBar");
     QTest::addColumn<int>("dfBar");
     QTest::addColumn<QString>("rank");
-    QTest::newRow("0 s") << 0 << 15 << 5 << "just learned" << "" << 100 << 100 << "Known";
-    QTest::newRow("59 s") << 59 << 2 << 1 << "59secondslearned" << "" << 13 << 20 << "Learning";
+    QTest::newRow("0 s") << 0 << 15 << 5 << "just learned"
+                         << "" << 100 << 100 << "Known";
+    QTest::newRow("59 s") << 59 << 2 << 1 << "59secondslearned"
+                          << "" << 13 << 20 << "Learning";
     QTest::newRow("3725 s") << 3725 << 8 << 0 << "1hours2minuteslearned"
                             << "1hours2minutes5seconds" << 53 << 0 << "Almost";
     QTest::newRow("90061 s") << 90061 << 4 << 9 << "1dayslearned"
@@ -509,6 +553,35 @@ void TestLearnSheet::perItemDisplay()
     QCOMPARE(label("studyTitleName")->text(), QStringLiteral("Book 1"));
     QCOMPARE(label("hour")->text() + label("minute")->text() + label("second")->text(),
              QStringLiteral("000000"));
+}
+
+void TestLearnSheet::titleRules_data()
+{
+    QTest::addColumn<int>("bookNo"); // 0: a kbase study
+    QTest::addColumn<bool>("krid1");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("full name") << int(kReciteBook) << false << "Poems of the Sea";
+    QTest::newRow("name") << 1 << false << "Book 1";
+    QTest::newRow("kbase, krid1 book") << 0 << true << "Book 1";
+    QTest::newRow("kbase, no krid1") << 0 << false << "Kbase 1";
+}
+
+void TestLearnSheet::titleRules()
+{
+    QFETCH(int, bookNo);
+    QFETCH(bool, krid1);
+    addBook(1, 1, 1);
+    addKrecord({100, 1, 1, 1, QStringLiteral("q"), QStringLiteral("a")});
+    addMem(100, 1, 2, true, kNow - 5000);
+    if (krid1)
+        exec("UPDATE mems SET krid1 = ?", {krecordId(100)});
+    sheet->show();
+    if (bookNo)
+        sheet->start(3, 4, 0, book(bookNo), QString());
+    else
+        sheet->start(1, 0, 1, QString(), kbase(1));
+    QVERIFY(lc()->pageItemCount() > 0);
+    QTEST(label("studyTitleName")->text(), "title");
 }
 
 void TestLearnSheet::rankComboAndCloudTab()
@@ -541,6 +614,28 @@ void TestLearnSheet::rankComboAndCloudTab()
     for (int i = 0; i < sheet->cloudWidget()->count(); ++i)
         QCOMPARE(sheet->cloudWidget()->itemAt(i).text,
                  lc()->item(sheet->cloudWidget()->itemData(i)).question);
+}
+
+void TestLearnSheet::cloudShowsAnswersOfReversedCards()
+{
+    // The spoken kbase asks the question at level 1: the answer is on screen.
+    // Memory rows go by the referenced krecord.
+    addMem(kDictWord, kSpokenKbase, 1, true, kNow - 5000);
+    sheet->show();
+    sheet->start(3, 3, 0, book(kCourseBook), QString());
+    for (int i = 0; i < lc()->pageItemCount() && lc()->item().id != kCourseWord; ++i)
+        emit sheet->cloudWidget()->selectionChanged(i);
+    QCOMPARE(lc()->item().id, int(kCourseWord));
+    const int entry = lc()->currentIndex();
+    QCOMPARE(lc()->level(), 1);
+    QCOMPARE(VeKbases::instance()->targetViewScheme(kbase(kSpokenKbase), 1), 1);
+    QCOMPARE(sheet->property("cloud_show_type").toInt(), 1);
+    for (int i = 0; i < sheet->cloudWidget()->count(); ++i)
+        if (sheet->cloudWidget()->itemData(i) == entry)
+            QCOMPARE(sheet->cloudWidget()->itemAt(i).text,
+                     splitAnswer(lc()->item().answer, -1, false));
+    QCOMPARE(cloudText(lc()->item(), 0), QStringLiteral("apple"));
+    QCOMPARE(cloudText(lc()->item(), 2), lc()->item().notes1);
 }
 
 void TestLearnSheet::nothingToStudy()
@@ -634,7 +729,8 @@ void TestLearnSheet::splitterState()
         fresh.show();
         QCoreApplication::processEvents();
         const QList<int> sizes = fresh.learnSplitter()->sizes();
-        QVERIFY2(sizes.at(0) > 2 * sizes.at(1), qPrintable(QString::number(sizes.at(0)) + " " + QString::number(sizes.at(1))));
+        QVERIFY2(sizes.at(0) > 2 * sizes.at(1),
+                 qPrintable(QString::number(sizes.at(0)) + " " + QString::number(sizes.at(1))));
         QVERIFY(!fresh.learnSplitter()->childrenCollapsible());
         fresh.learnSplitter()->setSizes({250, 150});
         stored = fresh.learnSplitter()->saveState();
@@ -659,6 +755,13 @@ void TestLearnSheet::failedSaveIsReported()
     sheet->onCancel();
     QVERIFY(VeMemSave::instance()->lastSaveFailed());
     QVERIFY(shownNamed(QStringLiteral("saveFailed")));
+    QCOMPARE(finished.count(), 1);
+    // Said once for the run, though the exit saves again.
+    sheet->onOK();
+    int boxes = 0;
+    for (QWidget *w : QApplication::allWidgets())
+        boxes += w->objectName() == QLatin1String("saveFailed") && w->isVisible();
+    QCOMPARE(boxes, 1);
     QCOMPARE(memRows(), 0);
     disconnect(writer);
 }

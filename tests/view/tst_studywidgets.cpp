@@ -6,8 +6,8 @@
 
 #include "apppref.h"
 #include "veads.h"
-#include "vecloudwidget.h"
 #include "veclock.h"
+#include "vecloudwidget.h"
 #include "velearnfinishdialog.h"
 #include "vescrolladwidget.h"
 
@@ -93,12 +93,12 @@ void TestStudyWidgets::cloudLayout_data()
     QTest::addColumn<int>("width");
     // "x,y" of each hit rectangle; "short" marks a shortened entry.
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("three then a new line") << QStringList{"ab", "cd", "ef", "gh"} << 0
-                                           << QStringList{"row", "row", "row", "line"};
-    QTest::newRow("long text shortened") << QStringList{"ab", "abcdefghijklmnopqrstuvwxy"} << 0
-                                         << QStringList{"row", "short"};
-    QTest::newRow("short text moves whole") << QStringList{"ab", "abcdefghij"} << 0
-                                            << QStringList{"row", "line"};
+    QTest::newRow("three then a new line")
+        << QStringList{"ab", "cd", "ef", "gh"} << 0 << QStringList{"row", "row", "row", "line"};
+    QTest::newRow("long text shortened")
+        << QStringList{"ab", "abcdefghijklmnopqrstuvwxy"} << 0 << QStringList{"row", "short"};
+    QTest::newRow("short text moves whole")
+        << QStringList{"ab", "abcdefghij"} << 0 << QStringList{"row", "line"};
 }
 
 void TestStudyWidgets::cloudLayout()
@@ -115,7 +115,8 @@ void TestStudyWidgets::cloudLayout()
         // One pixel short of the whole ten characters.
         width = 5 + two + 20 + numberWidth(cloud, 2) + textWidth(cloud, texts.at(1), 20) - 1;
     } else if (texts.size() == 2) {
-        const int cut = numberWidth(cloud, 2) + textWidth(cloud, QStringLiteral("abcdefghijkl..."), 20);
+        const int cut =
+            numberWidth(cloud, 2) + textWidth(cloud, QStringLiteral("abcdefghijkl..."), 20);
         width = 5 + two + 20 + cut + 4;
     }
     cloud.resize(width, 300);
@@ -334,7 +335,8 @@ void TestStudyWidgets::finishDialog_data()
     QTest::addColumn<bool>("closeEnabled");
     QTest::newRow("more") << true << "Learn finished. Do you want to continue learn?"
                           << "Finish Learn" << true << false;
-    QTest::newRow("all learned") << false << "All item learned." << "Close" << false << true;
+    QTest::newRow("all learned") << false << "All item learned."
+                                 << "Close" << false << true;
 }
 
 void TestStudyWidgets::finishDialog()

@@ -292,6 +292,8 @@ void LearnSheet::start(int mode, int count, int reviewCount, const QString &book
     VeSheetManager::instance()->closeTopSheets(this);
     setProperty("cloud_show_type", 0);
 
+    saveFailureShown = false;
+    runOpen = true;
     controller->start(mode, count, reviewCount, book, kbaseId);
     onStart();
 }
@@ -300,10 +302,10 @@ void LearnSheet::resetItem()
 {
     uiState = 0;
     if (showCloudTab && notesTabs->count() == 1)
-        notesTabs->insertTab(1, cloudScrollArea,
-                             QIcon(UxSkinItemModel::instance()->priorSkinPath(
-                                 QStringLiteral("cloud.png"))),
-                             tr("cloud"));
+        notesTabs->insertTab(
+            1, cloudScrollArea,
+            QIcon(UxSkinItemModel::instance()->priorSkinPath(QStringLiteral("cloud.png"))),
+            tr("cloud"));
     else if (!showCloudTab && notesTabs->count() == 2)
         notesTabs->removeTab(1);
     if (pauseTimer)
@@ -330,8 +332,7 @@ void LearnSheet::onStart()
     if (isVisible())
         g_finishDialog->showDialog();
     else
-        QCoreApplication::postEvent(g_finishDialog, new QEvent(QEvent::User),
-                                    Qt::LowEventPriority);
+        QCoreApplication::postEvent(g_finishDialog, new QEvent(QEvent::User), Qt::LowEventPriority);
 }
 
 void LearnSheet::onAllLearned()
@@ -371,8 +372,10 @@ bool LearnSheet::endRun()
 
 void LearnSheet::reportFailedSave()
 {
-    if (!controller->hasChanges() || !VeMemSave::instance()->lastSaveFailed())
+    // Once per run: a page end and the exit that follows save the same page.
+    if (saveFailureShown || !controller->hasChanges() || !VeMemSave::instance()->lastSaveFailed())
         return;
+    saveFailureShown = true;
     UxMessageBox *box = UxMessageBox::alert(
         tr("The answers of this page could not be stored. They are kept and stored again "
            "with the next page."));
@@ -406,9 +409,8 @@ void LearnSheet::onFinishBtnClicked()
            "memory review");
     learnTimer->stopTimer();
     setProperty("allLearnedMsgShown", true);
-    UxMessageBox *box = UxMessageBox::question(text, QString(),
-                                               QDialogButtonBox::Yes | QDialogButtonBox::No,
-                                               QDialogButtonBox::No, false);
+    UxMessageBox *box = UxMessageBox::question(
+        text, QString(), QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, false);
     if (!box)
         return;
     box->setObjectName(QStringLiteral("finishStudy"));
@@ -441,10 +443,10 @@ void LearnSheet::onMsgClicked(int button)
 void LearnSheet::onOK()
 {
     learnTimer->stopTimer();
-    // Every way out saves the page in progress and queues its sync.
-    if (endRun()) {
+    // Every way out saves the page in progress and queues its sync, once.
+    if (endRun() && runOpen)
         emit learnFinished();
-    }
+    runOpen = false;
     VeSheetManager::instance()->closeTopSheets(this);
     VeSheet::onOK();
     for (QWidget *panel : qAsConst(panels)) {
@@ -459,7 +461,8 @@ void LearnSheet::onOK()
 
 void LearnSheet::onCancel()
 {
-    const bool changed = endRun();
+    const bool changed = endRun() && runOpen;
+    runOpen = false;
     learnTimer->stopTimer();
     VeSheet::onCancel();
     if (changed)
@@ -585,8 +588,7 @@ QWidget *LearnSheet::getMatchedQPanel(const VeKrecord &item)
     QVariant options;
     if (key == VE_QUESTION_TYPE_RECITE) {
         QMap<QString, QVariant> map;
-        map.insert(QStringLiteral("prompts"),
-                   QVariant::fromValue(controller->siblings(1, true)));
+        map.insert(QStringLiteral("prompts"), QVariant::fromValue(controller->siblings(1, true)));
         options = map;
     } else if (key == VE_QUESTION_TYPE_EXAMCHOICE) {
         QMap<QString, QVariant> map;
@@ -669,7 +671,8 @@ void LearnSheet::onKbaseIdChanged(const QString &)
             continue;
         const int index = rankCombo->count();
         rankCombo->addItem(names.value(rank), rank);
-        rankCombo->setItemData(index, QStringLiteral("%1+%2").arg(QStringLiteral("command")).arg(index),
+        rankCombo->setItemData(index,
+                               QStringLiteral("%1+%2").arg(QStringLiteral("command")).arg(index),
                                Qt::ToolTipRole);
     }
     AppPref::instance()->setValue(QStringLiteral("combox_item_num"), rankCombo->count(), false);

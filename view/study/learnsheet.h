@@ -66,8 +66,7 @@ signals:
     void learnFinished();
 
 public slots:
-    void start(int mode, int count, int reviewCount, const QString &bookId,
-               const QString &kbaseId);
+    void start(int mode, int count, int reviewCount, const QString &bookId, const QString &kbaseId);
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
@@ -152,5 +151,7 @@ private:
     int pauseNo = -1;
     bool revealByButton = false;
     bool inputHeld = false;
+    bool saveFailureShown = false;
+    bool runOpen = false; // from start to the first exit
     QPointer<UxMessageBox> finishQuestion;
 };

@@ -23,11 +23,11 @@
 
 QString LearnSheet::notesStyle()
 {
-    static const QString style = QStringLiteral(
-        "<style type=\"text/css\">#notes_answer {margin-bottom:16px;}#notes_mmethod "
-        "p{line-height:1.2em;}#notes_samples p{line-height:1.2em; "
-        "margin-top:0px;margin-bottom:6px;}#notes_samples li{margin-left:-28px;}"
-        "p.site{color:#909090;}</style>");
+    static const QString style =
+        QStringLiteral("<style type=\"text/css\">#notes_answer {margin-bottom:16px;}#notes_mmethod "
+                       "p{line-height:1.2em;}#notes_samples p{line-height:1.2em; "
+                       "margin-top:0px;margin-bottom:6px;}#notes_samples li{margin-left:-28px;}"
+                       "p.site{color:#909090;}</style>");
     return style;
 }
 

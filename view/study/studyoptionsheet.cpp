@@ -72,7 +72,8 @@ void StudyOptionSheet::createUi()
     };
     makeRow("option1_radioButton", "option1_learn", option1Button, option1Label)
         ->setStretchFactor(option1Label, 1);
-    QHBoxLayout *row2 = makeRow("option2_radioButton", "option2_learn", option2Button, option2Label);
+    QHBoxLayout *row2 =
+        makeRow("option2_radioButton", "option2_learn", option2Button, option2Label);
     option2Label->setText(tr("learn"));
     numberEdit = new QLineEdit(optionFrame);
     numberEdit->setObjectName(QStringLiteral("option2_number"));
@@ -109,10 +110,18 @@ void StudyOptionSheet::start(const QString &id)
     numberEdit->setText(QString::number(qMin(unlearnedCount, 10)));
 
     switch (getUserStudySelected()) {
-    case 0: option2Button->setChecked(true); break;
-    case 1: option3Button->setChecked(true); break;
-    case 2: option1Button->setChecked(true); break;
-    case 3: option4Button->setChecked(true); break;
+    case 0:
+        option2Button->setChecked(true);
+        break;
+    case 1:
+        option3Button->setChecked(true);
+        break;
+    case 2:
+        option1Button->setChecked(true);
+        break;
+    case 3:
+        option4Button->setChecked(true);
+        break;
     default:
         WriteLog(QStringLiteral("%s(%d) : %s %08x"), "view/studyoptionsheet", 80,
                  QDateTime::currentDateTime()

@@ -32,8 +32,7 @@ public:
     int getUserStudySelected() const;
 
 signals:
-    void learn(int mode, int count, int reviewCount, const QString &bookId,
-               const QString &kbaseId);
+    void learn(int mode, int count, int reviewCount, const QString &bookId, const QString &kbaseId);
     void cancelLearn();
 
 protected slots:
