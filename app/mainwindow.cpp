@@ -1,11 +1,14 @@
 #include "mainwindow.h"
 
-#include "imagetrimmer.h"
-#include "speaker.h"
 #include "apppref.h"
+#include "imagetrimmer.h"
+#include "learnsheet.h"
+#include "speaker.h"
 #include "mainsheet.h"
 #include "settingsheetview.h"
+#include "studyoptionsheet.h"
 #include "veapplication.h"
+#include "vedatasynccontroller.h"
 #include "velicensesheet.h"
 #include "velogsheet.h"
 #include "vesheet.h"
@@ -34,6 +37,7 @@ MainWindow::MainWindow(QWidget *parent) : UxMainWindow(parent)
 
     m_homeSheet = new MainSheet(true, m_sheetArea);
     m_homeSheet->setObjectName(QStringLiteral("home"));
+    connect(m_homeSheet, &MainSheet::learnClicked, this, &MainWindow::onLearn);
     m_homeSheet->addToolbarSpacer();
     QAction *settings =
         m_homeSheet->addBottomBarAction(tr("Settings"), QStringLiteral("settingsBtn"), false);
@@ -97,8 +101,11 @@ void MainWindow::onSheetClosed(VeSheet *) {}
 
 void MainWindow::showSheet(VeSheet *sheet)
 {
+    if (!sheet)
+        return;
     if (auto *action = qobject_cast<QAction *>(sender()))
         action->setChecked(false);
+    sheet->setGeometry(0, 0, m_sheetArea->width(), m_sheetArea->height());
     sheet->show();
     sheet->raise();
 }
@@ -142,4 +149,50 @@ void MainWindow::onViewLicense()
 void MainWindow::onDoProductUpdate()
 {
     on_helpCheckUpdate();
+}
+
+void MainWindow::initLearnSheet()
+{
+    if (m_learnSheet)
+        return;
+    auto *stack = static_cast<QStackedLayout *>(m_sheetArea->layout());
+    m_learnSheet = new LearnSheet(m_sheetArea);
+    m_learnSheet->setObjectName(QStringLiteral("learnSheet"));
+    m_learnSheet->hide();
+    m_studyOptionSheet = new StudyOptionSheet(m_sheetArea);
+    m_studyOptionSheet->setObjectName(QStringLiteral("studyOptionSheet"));
+    m_studyOptionSheet->hide();
+    // The study sheet connects first, so its start runs before onStudyOption.
+    m_learnSheet->setOptionSheet(m_studyOptionSheet);
+    stack->addWidget(m_learnSheet);
+    stack->addWidget(m_studyOptionSheet);
+    connect(m_learnSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    connect(m_learnSheet, &LearnSheet::learnFinished, this, &MainWindow::onLearnFinished);
+    connect(m_studyOptionSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    connect(m_studyOptionSheet, &StudyOptionSheet::learn, this, &MainWindow::onStudyOption);
+}
+
+void MainWindow::onLearn()
+{
+    const QString bookId = AppPref::instance()->currentBookId();
+    // Without a current book there is nothing to study yet: the book list
+    // that lets the user pick one comes with the books.
+    if (bookId.isEmpty())
+        return;
+    initLearnSheet();
+    showSheet(m_studyOptionSheet);
+    setProperty("select_book_for_learn", false);
+    m_studyOptionSheet->start(bookId);
+}
+
+void MainWindow::onStudyOption()
+{
+    showSheet(m_learnSheet);
+}
+
+void MainWindow::onLearnFinished()
+{
+    VeDataSyncController *sync = VeDataSyncController::instance();
+    sync->syncMems();
+    sync->syncUserExtendInfo();
 }

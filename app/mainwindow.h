@@ -2,9 +2,11 @@
 
 #include "uxmainwindow.h"
 
+class LearnSheet;
 class QStackedLayout;
 class MainSheet;
 class SettingSheetView;
+class StudyOptionSheet;
 class VeLicenseSheet;
 class VeLogSheet;
 class VeSheet;
@@ -23,6 +25,11 @@ public:
     ~MainWindow() override;
 
     MainSheet *homeSheet() const { return m_homeSheet; }
+    LearnSheet *learnSheet() const { return m_learnSheet; }
+    StudyOptionSheet *studyOptionSheet() const { return m_studyOptionSheet; }
+
+    void showSheet(VeSheet *sheet);
+    void initLearnSheet();
 
 protected slots:
     void onSettings();
@@ -32,10 +39,12 @@ protected slots:
     void onLog();
     void onViewLicense();
     void onDoProductUpdate();
+    void onLearn();
+    void onStudyOption();
+    void onLearnFinished();
 
 private:
     QWidget *m_sheetArea = nullptr;
-    void showSheet(VeSheet *sheet);
 
     MainSheet *m_homeSheet = nullptr;
     QStackedLayout *m_stack = nullptr;
@@ -43,4 +52,6 @@ private:
     VeLogSheet *m_logSheet = nullptr;
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
+    LearnSheet *m_learnSheet = nullptr;
+    StudyOptionSheet *m_studyOptionSheet = nullptr;
 };

@@ -818,6 +818,27 @@ void homeButton(const QString &path, int kind, const Palette &pal, bool hover)
     save(img, path);
 }
 
+// The study's finish button: a flag on a pole.
+void finishFlag(const QString &path, const Palette &pal, bool hover)
+{
+    QImage img = canvas(20, 20);
+    QPainter p;
+    begin(p, img);
+    p.setPen(QPen(pal.ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(5, 3), QPointF(5, 18));
+    QPainterPath flag;
+    flag.moveTo(5.8, 3.5);
+    flag.cubicTo(9, 1.5, 12, 6, 16.5, 3.8);
+    flag.lineTo(16.5, 11);
+    flag.cubicTo(12, 13.2, 9, 8.7, 5.8, 10.7);
+    flag.closeSubpath();
+    p.setPen(QPen(pal.accentDark, 1));
+    p.setBrush(hover ? pal.accentDark : pal.accent);
+    p.drawPath(flag);
+    p.end();
+    save(img, path);
+}
+
 // The user's level: a round badge with the level number.
 void levelBadge(const QString &path, int level, const Palette &pal)
 {
@@ -833,6 +854,48 @@ void levelBadge(const QString &path, int level, const Palette &pal)
     p.setPen(Qt::white);
     p.setFont(glyphFont(level >= 10 ? 10 : 12));
     p.drawText(QRectF(1, 1, 20, 20), Qt::AlignCenter, QString::number(level));
+    p.end();
+    save(img, path);
+}
+
+// The learn-finished dialog's picture: a cup with a star.
+void trophy(const QString &path, const Palette &pal)
+{
+    QImage img = canvas(48, 48);
+    QPainter p;
+    begin(p, img);
+    p.setPen(QPen(pal.accentDark, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(5, 9, 12, 14), 90 * 16, 180 * 16);
+    p.drawArc(QRectF(31, 9, 12, 14), 270 * 16, 180 * 16);
+    QPainterPath cup;
+    cup.moveTo(11, 7);
+    cup.lineTo(37, 7);
+    cup.cubicTo(37, 24, 30, 30, 24, 30);
+    cup.cubicTo(18, 30, 11, 24, 11, 7);
+    cup.closeSubpath();
+    QLinearGradient fill(0, 7, 0, 30);
+    fill.setColorAt(0, QColor("#f6d36b"));
+    fill.setColorAt(1, QColor("#e2a93a"));
+    p.setBrush(fill);
+    p.drawPath(cup);
+    p.setBrush(pal.accent);
+    p.drawRect(QRectF(21, 30, 6, 6));
+    p.drawRoundedRect(QRectF(14, 36, 20, 6), 2, 2);
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double r = (i % 2) ? 3.2 : 7.0;
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        const QPointF pt(24 + r * qCos(a), 17 + r * qSin(a));
+        if (i == 0)
+            star.moveTo(pt);
+        else
+            star.lineTo(pt);
+    }
+    star.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal.paper);
+    p.drawPath(star);
     p.end();
     save(img, path);
 }
@@ -890,6 +953,9 @@ void skinPictures(const QString &dir, const Palette &pal, bool full)
     checkMark(dir + "/check_on.png", true, pal);
     checkMark(dir + "/check_off.png", false, pal);
     appDefaultIcon(dir + "/app_default_icon.png", pal);
+    finishFlag(dir + "/finish_learn.png", pal, false);
+    finishFlag(dir + "/finish_learn_h.png", pal, true);
+    trophy(dir + "/learn_finished.png", pal);
     panelPictures(dir, pal);
     if (!full)
         return;

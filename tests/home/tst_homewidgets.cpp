@@ -1,6 +1,7 @@
 #include "homefixture.h"
 #include "learnprogressbar.h"
 #include "vechangekbasedialog.h"
+#include "vecloudwidget.h"
 #include "veremindercontroller.h"
 #include "vestatbardialog.h"
 #include "vestatwidget.h"
@@ -289,6 +290,9 @@ private slots:
                 coloured << r;
         QCOMPARE(coloured, ranks);
         QCOMPARE(w.rankColor(), QString());
+        // The study cloud's numbers take the same colours.
+        QCOMPARE(VeCloudWidget::rankColors().keys(), ranks);
+        QCOMPARE(LearnProgressBar::colorText(VeCloudWidget::rankColors().value(5)), known);
     }
 
     void frameColors_data()
