@@ -2,6 +2,8 @@
 
 #include "apppref.h"
 #include "vebasedatasync.h"
+#include "vebooksync.h"
+#include "vekrecordsync.h"
 #include "vedatabase.h"
 #include "velog.h"
 #include "vememsync.h"
@@ -78,8 +80,11 @@ VeDataSyncBase *VeDataSyncController::makeJob(int type)
     case VeDataSyncBase::SYNC_USER_INFO:
     case VeDataSyncBase::SYNC_USER_EXTEND_INFO:
         return new VeUserInfoSync(type);
+    case VeDataSyncBase::SYNC_BOOKS:
+        return new VeBookSync(type);
+    case VeDataSyncBase::SYNC_KRECORDS:
+        return new VeKrecordSync(type);
     default:
-        // Book lists, book apps and krecords come with the data-building jobs.
         return nullptr;
     }
 }
