@@ -46,6 +46,17 @@ bool isAppPicture(const QString &name)
     return name.contains(QLatin1String("bookapp_"));
 }
 
+// An archive without entries is its end record alone, which the unzip
+// library refuses to open.
+bool isEmptyArchive(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != 22)
+        return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.startsWith("PK\x05\x06") && bytes.mid(8, 4) == QByteArray(4, '\0');
+}
+
 } // namespace
 
 VeDataSyncBase::VeDataSyncBase(SYNC_TYPE type, QObject *parent) : QObject(parent), m_type(type)
@@ -323,6 +334,8 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
     QuaZip zip(path);
     zip.setFileNameCodec("UTF-8");
     if (!zip.open(QuaZip::mdUnzip)) {
+        if (isEmptyArchive(path))
+            return true;
         qWarning("zip open error: %d", zip.getZipError());
         return false;
     }

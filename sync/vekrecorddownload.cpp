@@ -124,28 +124,30 @@ void VeKrecordDownload::onProgress(int p)
     }
     if (book.isEmpty())
         return;
-    const int d = attach ? 2 : 1;
-    int value = -1;
-    switch (m_state.load()) {
-    case 2:
-        value = (p * 9 / 10) / d;
-        break;
-    case 4:
-        value = (p / 10 + 90) / d;
-        break;
-    case 5:
-        value = (p * 9 / 10) / d + 50;
-        break;
-    case 6:
-        value = (p / 10 + 90) / d + 50;
-        break;
-    case 7:
-        value = p;
-        break;
-    default:
+    const int value = progressValue(m_state.load(), p, attach);
+    if (value < 0)
         return;
-    }
     emit krecordDonwloadProgress(book, value);
+}
+
+int VeKrecordDownload::progressValue(int state, int p, bool needAttachment)
+{
+    // With attachments the krecords fill the first half, the attachments the second.
+    const int d = needAttachment ? 2 : 1;
+    switch (state) {
+    case 2:
+        return (p * 9 / 10) / d;
+    case 4:
+        return (p / 10 + 90) / d;
+    case 5:
+        return (p * 9 / 10) / d + 50;
+    case 6:
+        return (p / 10 + 90) / d + 50;
+    case 7:
+        return p;
+    default:
+        return -1;
+    }
 }
 
 bool VeKrecordDownload::takeReply()

@@ -49,6 +49,9 @@ public:
     // The server folder of a book: from the last six hexadecimal digits of
     // its id, in blocks of a thousand.
     static QString getSyncPath(const QString &bookId);
+    // The percentage reported for a book while a step's reply arrives at p
+    // percent; -1 for steps that report nothing.
+    static int progressValue(int state, int p, bool needAttachment);
     // Whether an id may name folders and files (an object id).
     static bool isSafeBookId(const QString &bookId);
 

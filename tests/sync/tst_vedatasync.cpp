@@ -119,6 +119,7 @@ private slots:
     void md5Road();
     void contentTypes_data();
     void contentTypes();
+    void emptyArchive();
     void badSecondEntry();
     void routing_data();
     void routing();
@@ -329,6 +330,21 @@ void TestVeDataSync::contentTypes()
     QCOMPARE(job.getJsonData(list, job.session()), ok);
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().toMap().value(QStringLiteral("a")).toString(), first);
+}
+
+void TestVeDataSync::emptyArchive()
+{
+    // An archive without entries reads as no documents; an empty body is no archive.
+    ReplyJob job;
+    const QByteArray empty = makeZip({});
+    QCOMPARE(empty.size(), 22);
+    QVERIFY(fetch(job, "application/zip", empty));
+    QVariantList list;
+    QVERIFY(job.getJsonData(list, job.session()));
+    QVERIFY(list.isEmpty());
+    ReplyJob other;
+    QVERIFY(fetch(other, "application/zip", "PK"));
+    QVERIFY(!other.getJsonData(list, other.session()));
 }
 
 void TestVeDataSync::badSecondEntry()
