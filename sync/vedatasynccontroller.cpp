@@ -1,6 +1,7 @@
 #include "vedatasynccontroller.h"
 
 #include "apppref.h"
+#include "veappssync.h"
 #include "vebasedatasync.h"
 #include "vebooksync.h"
 #include "vekrecordsync.h"
@@ -82,6 +83,8 @@ VeDataSyncBase *VeDataSyncController::makeJob(int type)
         return new VeUserInfoSync(type);
     case VeDataSyncBase::SYNC_BOOKS:
         return new VeBookSync(type);
+    case VeDataSyncBase::SYNC_APPS:
+        return new VeAppsSync(type);
     case VeDataSyncBase::SYNC_KRECORDS:
         return new VeKrecordSync(type);
     default:
