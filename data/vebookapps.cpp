@@ -116,10 +116,10 @@ void VeBookapps::reloadAllRelatedBooks()
 {
     QMap<QString, QVector<QString>> related;
     QSqlQuery query(VeDatabase::database());
-    const QString sql = QStringLiteral(
-        "SELECT bookapp_books.bookapp_id, bookapp_books.bkid FROM bookapp_books"
-        " INNER JOIN books ON bookapp_books.bkid = books._id"
-        " ORDER BY bookapp_books.bookapp_id, bookapp_books.ord ASC");
+    const QString sql =
+        QStringLiteral("SELECT bookapp_books.bookapp_id, bookapp_books.bkid FROM bookapp_books"
+                       " INNER JOIN books ON bookapp_books.bkid = books._id"
+                       " ORDER BY bookapp_books.bookapp_id, bookapp_books.ord ASC");
     if (!query.exec(sql)) {
         qDebug() << "VeBookapps::reloadAllRelatedBooks:" << query.lastError().text() << sql;
     } else {

@@ -100,6 +100,7 @@ void VeAppsSync::treatAppsInfo()
     if (documents.isEmpty()) {
         // Nothing to write; the stored catalogue stays.
         veErrorLog(tr("update apps infos failed."));
+        reportError();
     } else {
         db->transaction();
         if (isCancelled() || !VeBookapps::instance()->update(apps) || !db->commit()) {
@@ -149,6 +150,8 @@ void VeAppsSync::treatAppsImg()
         if (getJsonData(ignored, m_session)) {
             saveMd5ToFile(kImgMd5, md5());
             m_appsChanged = true;
+        } else {
+            reportError();
         }
     }
     finish();

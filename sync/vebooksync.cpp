@@ -1,7 +1,7 @@
 #include "vebooksync.h"
 
-#include "vebooks.h"
 #include "veauthors.h"
+#include "vebooks.h"
 #include "vedatabase.h"
 #include "vekbases.h"
 #include "velog.h"
@@ -105,6 +105,7 @@ void VeBookSync::treatBookInitList()
         m_booksChanged = true;
     } else {
         veErrorLog(tr("book init list error."));
+        reportError();
     }
     getBookUpdateListMd5();
 }
@@ -152,6 +153,7 @@ void VeBookSync::treatBookUpdateList()
         m_booksChanged = true;
     } else {
         veErrorLog(tr("book update list error."));
+        reportError();
     }
     getBookUsedList();
 }

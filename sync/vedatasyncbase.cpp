@@ -1,8 +1,8 @@
 #include "vedatasyncbase.h"
 
 #include "apppref.h"
-#include "vesession.h"
 #include "veformbody.h"
+#include "vesession.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -65,8 +65,7 @@ VeDataSyncBase::VeDataSyncBase(SYNC_TYPE type, QObject *parent) : QObject(parent
     // Steps emit these on the sync thread; the requests run where the job
     // object lives, the GUI thread.
     connect(this, &VeDataSyncBase::getUrl, this, &VeDataSyncBase::onGetUrl, Qt::QueuedConnection);
-    connect(this, &VeDataSyncBase::postUrl, this, &VeDataSyncBase::onPostUrl,
-            Qt::QueuedConnection);
+    connect(this, &VeDataSyncBase::postUrl, this, &VeDataSyncBase::onPostUrl, Qt::QueuedConnection);
 }
 
 VeDataSyncBase::~VeDataSyncBase() = default;
@@ -183,8 +182,8 @@ int VeDataSyncBase::clientId() const
 QString VeDataSyncBase::outputDir(const char *leaf) const
 {
     const QStringList args = arguments();
-    const QString folder = args.value(4) + QLatin1Char('/') + args.value(2) + QLatin1Char('/') +
-                           QLatin1String(leaf);
+    const QString folder =
+        args.value(4) + QLatin1Char('/') + args.value(2) + QLatin1Char('/') + QLatin1String(leaf);
     QDir().mkpath(folder);
     return folder;
 }

@@ -2,10 +2,10 @@
 
 #include "vebooks.h"
 #include "vedatabase.h"
+#include "veformbody.h"
 #include "vekrecords.h"
 #include "velog.h"
 #include "vesession.h"
-#include "veformbody.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -235,8 +235,9 @@ void VeKrecordDownload::getInitKrecordsMd5()
     }
     veGeneralLog(tr("getting krecords file md5 ..."));
     m_state.store(1);
-    emit getUrl(url(QStringLiteral("%1krecord_%2.md5").arg(getSyncPath(m_info.bookId), m_info.bookId)),
-                m_session);
+    emit getUrl(
+        url(QStringLiteral("%1krecord_%2.md5").arg(getSyncPath(m_info.bookId), m_info.bookId)),
+        m_session);
 }
 
 void VeKrecordDownload::treatInitKrecordsMd5()
@@ -303,9 +304,9 @@ void VeKrecordDownload::getUpdateKrecordsMd5()
 {
     veGeneralLog(tr("getting update krecords file md5 ..."));
     m_state.store(3);
-    emit getUrl(
-        url(QStringLiteral("%1update_krecord_%2.md5").arg(getSyncPath(m_info.bookId), m_info.bookId)),
-        m_session);
+    emit getUrl(url(QStringLiteral("%1update_krecord_%2.md5")
+                        .arg(getSyncPath(m_info.bookId), m_info.bookId)),
+                m_session);
 }
 
 void VeKrecordDownload::treatUpdateKrecordsMd5()
@@ -324,9 +325,9 @@ void VeKrecordDownload::getUpdateKrecords()
 {
     veGeneralLog(tr("getting update krecords file ..."));
     m_state.store(4);
-    emit getUrl(
-        url(QStringLiteral("%1update_krecord_%2.zip").arg(getSyncPath(m_info.bookId), m_info.bookId)),
-        m_session);
+    emit getUrl(url(QStringLiteral("%1update_krecord_%2.zip")
+                        .arg(getSyncPath(m_info.bookId), m_info.bookId)),
+                m_session);
 }
 
 void VeKrecordDownload::treatUpdateKrecords()

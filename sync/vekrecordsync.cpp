@@ -68,13 +68,6 @@ void VeKrecordSync::doSync()
         w->doSync();
 }
 
-bool VeKrecordSync::takeErrors()
-{
-    const bool errors = m_errors;
-    m_errors = false;
-    return errors;
-}
-
 bool VeKrecordSync::downloadKrecords(const QString &bookId)
 {
     if (!bookId.isEmpty()) {
@@ -114,7 +107,7 @@ bool VeKrecordSync::startDownload(VeKrecordDownload *worker)
             else
                 qWarning("krecord download: no book %s", qPrintable(id));
             m_queue.removeFirst();
-            m_errors = true;
+            reportError();
             continue;
         }
         m_queue.removeFirst();
@@ -157,12 +150,12 @@ void VeKrecordSync::onSyncFailed(int index)
     const QString book = w->downloadBookId();
     if (book.isEmpty()) {
         // The worker gave its book up.
-        m_errors = true;
+        reportError();
         takeNextOrEnd(w);
         return;
     }
     if (m_retries[index] >= kRetries) {
-        m_errors = true;
+        reportError();
         w->abandonBook();
         return;
     }

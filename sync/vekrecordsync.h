@@ -28,8 +28,6 @@ public:
     bool startDownload(VeKrecordDownload *worker = nullptr);
     VeKrecordDownload *worker(int index) const { return m_workers.value(index); }
     QStringList queue() const { return m_queue; }
-    // Whether a book was given up since the last call.
-    bool takeErrors();
 
     // A failed book is started again at most this many times, the first
     // after the base delay, each later one after twice the last.
@@ -54,5 +52,4 @@ private:
     QList<VeKrecordDownload *> m_workers;
     QStringList m_queue;
     int m_retries[2] = {0, 0};
-    bool m_errors = false;
 };

@@ -17,13 +17,11 @@ namespace {
 QVariantMap app(const QString &id, int type, const QStringList &books = {},
                 const QStringList &children = {})
 {
-    QVariantMap record{{QStringLiteral("_id"), oid(id)},
-                       {QStringLiteral("name"), QStringLiteral("app ") + id},
-                       {QStringLiteral("type"), type},
-                       {QStringLiteral("session_items"), 20},
-                       {QStringLiteral("shortcut"), 1},
-                       {QStringLiteral("ts"), 77},
-                       {QStringLiteral("__myid"), 5}};
+    QVariantMap record{
+        {QStringLiteral("_id"), oid(id)}, {QStringLiteral("name"), QStringLiteral("app ") + id},
+        {QStringLiteral("type"), type},   {QStringLiteral("session_items"), 20},
+        {QStringLiteral("shortcut"), 1},  {QStringLiteral("ts"), 77},
+        {QStringLiteral("__myid"), 5}};
     if (!books.isEmpty())
         record.insert(QStringLiteral("books"), books);
     if (!children.isEmpty())
@@ -66,30 +64,38 @@ void TestBookapps::catalogue_data()
     QTest::addColumn<QVariantList>("apps");
     QTest::addColumn<QString>("query"); // one value, compared as text
     QTest::addColumn<QString>("expected");
-    const QVariantList tree{app("root", 1, {}, {"a1", "a2", "f1"}), app("a1", 0, {"b1", "b2", "b3"}),
-                            app("a2", 0, {"b2", "zz"}), app("f1", 1), app("a3", 0)};
+    const QVariantList tree{app("root", 1, {}, {"a1", "a2", "f1"}),
+                            app("a1", 0, {"b1", "b2", "b3"}), app("a2", 0, {"b2", "zz"}),
+                            app("f1", 1), app("a3", 0)};
     QTest::newRow("books count from 0")
-        << tree << "SELECT group_concat(ord) FROM (SELECT ord FROM bookapp_books"
-                   " WHERE bookapp_id = 'a1' ORDER BY ord)"
+        << tree
+        << "SELECT group_concat(ord) FROM (SELECT ord FROM bookapp_books"
+           " WHERE bookapp_id = 'a1' ORDER BY ord)"
         << "0,1,2";
     QTest::newRow("children count from 1")
-        << tree << "SELECT group_concat(ord) FROM (SELECT ord FROM bookapp_folders_bookapps"
-                   " WHERE folder_id = 'root' ORDER BY ord)"
+        << tree
+        << "SELECT group_concat(ord) FROM (SELECT ord FROM bookapp_folders_bookapps"
+           " WHERE folder_id = 'root' ORDER BY ord)"
         << "1,2,3";
     QTest::newRow("links carry the app's ts")
-        << tree << "SELECT count(*) FROM bookapp_books WHERE ts != 77" << "0";
+        << tree << "SELECT count(*) FROM bookapp_books WHERE ts != 77"
+        << "0";
     QTest::newRow("an app without books or children: its row only")
-        << tree << "SELECT count(*) FROM bookapps WHERE _id = 'a3'" << "1";
+        << tree << "SELECT count(*) FROM bookapps WHERE _id = 'a3'"
+        << "1";
     QTest::newRow("a book without a books row is stored")
-        << tree << "SELECT count(*) FROM bookapp_books WHERE bkid = 'zz'" << "1";
-    QTest::newRow("ve_id is the client id") << tree << "SELECT group_concat(DISTINCT ve_id) FROM bookapps"
-                                          << "12";
+        << tree << "SELECT count(*) FROM bookapp_books WHERE bkid = 'zz'"
+        << "1";
+    QTest::newRow("ve_id is the client id")
+        << tree << "SELECT group_concat(DISTINCT ve_id) FROM bookapps"
+        << "12";
     QTest::newRow("names and session items")
         << tree << "SELECT name || ':' || session_items FROM bookapps WHERE _id = 'a2'"
         << "app a2:20";
     QTest::newRow("an empty list empties the tables")
-        << QVariantList() << "SELECT (SELECT count(*) FROM bookapps) + (SELECT count(*) FROM"
-                             " bookapp_books) + (SELECT count(*) FROM bookapp_folders_bookapps)"
+        << QVariantList()
+        << "SELECT (SELECT count(*) FROM bookapps) + (SELECT count(*) FROM"
+           " bookapp_books) + (SELECT count(*) FROM bookapp_folders_bookapps)"
         << "0";
 }
 
@@ -107,7 +113,8 @@ void TestBookapps::catalogue()
     QCOMPARE(scalar("SELECT count(*) FROM bookapps WHERE _id = 'old'").toInt(), 0);
     if (!apps.isEmpty()) {
         // Related books: only those with a books row, in order; a folder has none.
-        QCOMPARE(VeBookapps::instance()->getRelatedBooks("a1"), (QVector<QString>{"b1", "b2", "b3"}));
+        QCOMPARE(VeBookapps::instance()->getRelatedBooks("a1"),
+                 (QVector<QString>{"b1", "b2", "b3"}));
         QCOMPARE(VeBookapps::instance()->getRelatedBooks("a2"), QVector<QString>{"b2"});
         QVERIFY(VeBookapps::instance()->getRelatedBooks("f1").isEmpty());
         const auto children = VeBookapps::instance()->getApps("root");

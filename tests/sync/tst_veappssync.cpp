@@ -133,8 +133,9 @@ void TestVeAppsSync::catalogueAndPictures()
     QVERIFY(count("SELECT count(*) FROM bookapp_books") > 0);
     QCOMPARE(count("SELECT count(*) FROM bookapps WHERE ve_id != 12"), 0);
     for (const QJsonValue &a : apps) {
-        const QString file = QStringLiteral("%1/artwork_book_%2.png")
-                                 .arg(AppPref::instance()->appImgDirForWrite(), a["_id"].toString());
+        const QString file =
+            QStringLiteral("%1/artwork_book_%2.png")
+                .arg(AppPref::instance()->appImgDirForWrite(), a["_id"].toString());
         QVERIFY2(QFile::exists(file), qPrintable(file));
     }
     QTRY_COMPARE(m_hookCalls, 1);
@@ -155,7 +156,8 @@ void TestVeAppsSync::unchangedFetchesNothing()
 {
     writeFile(readCopy("apps.md5"), m_server->edition().file(kAppsMd5)->data);
     writeFile(readCopy("img_apps.md5"), m_server->edition().file(kImgMd5)->data);
-    QSignalSpy finished(ctl->getSyncObject(VeDataSyncBase::SYNC_APPS), &VeDataSyncBase::syncFinished);
+    QSignalSpy finished(ctl->getSyncObject(VeDataSyncBase::SYNC_APPS),
+                        &VeDataSyncBase::syncFinished);
     QCOMPARE(run(), 1);
     QCOMPARE(finished.first().first().toInt(), 3);
     QCOMPARE(fetched(kAppsZip) + fetched(kImgZip), 0);

@@ -152,8 +152,9 @@ void TestVeBookSync::fullListWritesTheCatalogue()
     QVERIFY(!list.isEmpty());
     for (const QJsonValue &element : list) {
         const QJsonObject book = element[QStringLiteral("book")].toObject();
-        QCOMPARE(scalar("SELECT name FROM books WHERE _id = ?", {book["_id"].toString()}).toString(),
-                 book["name"].toString());
+        QCOMPARE(
+            scalar("SELECT name FROM books WHERE _id = ?", {book["_id"].toString()}).toString(),
+            book["name"].toString());
     }
     const QString log = SyncFixture::LogCapture::all();
     QVERIFY(log.contains(QStringLiteral("get new book:") +
@@ -189,8 +190,8 @@ void TestVeBookSync::md5Decides()
     QFETCH(bool, fetchesArchive);
     const QString md5Path = changeList ? kUpdateMd5 : kInitMd5;
     const QString zipPath = changeList ? kUpdateZip : kInitZip;
-    const QString copy = changeList ? QStringLiteral("update_book_list.md5")
-                                    : QStringLiteral("book_list.md5");
+    const QString copy =
+        changeList ? QStringLiteral("update_book_list.md5") : QStringLiteral("book_list.md5");
     const QByteArray real = m_server->edition().file(md5Path)->data;
     QCOMPARE(real.size(), 32);
     QByteArray body;
@@ -214,7 +215,8 @@ void TestVeBookSync::md5Decides()
 void TestVeBookSync::unparsedArchiveKeepsTheStoredCopy()
 {
     m_server->setReplyOverride(kInitZip, 200, "application/zip", "not a zip");
-    QSignalSpy finished(ctl->getSyncObject(VeDataSyncBase::SYNC_BOOKS), &VeDataSyncBase::syncFinished);
+    QSignalSpy finished(ctl->getSyncObject(VeDataSyncBase::SYNC_BOOKS),
+                        &VeDataSyncBase::syncFinished);
     QCOMPARE(run(), 1); // the change list still parsed
     QCOMPARE(finished.count(), 1);
     QVERIFY(SyncFixture::LogCapture::all().contains(QLatin1String("book init list error.")));
@@ -228,7 +230,8 @@ void TestVeBookSync::emptyNameWritesNoBook()
     const QString kbase = QStringLiteral("5f00000000000000000000a2");
     const QString book = QStringLiteral("5f00000000000000000000a3");
     const QJsonArray list{QJsonObject{
-        {QStringLiteral(" author "), QJsonObject{{"_id", oid(author)}, {"name", "Nameless writer"}}},
+        {QStringLiteral(" author "),
+         QJsonObject{{"_id", oid(author)}, {"name", "Nameless writer"}}},
         {QStringLiteral("kbase"), QJsonObject{{"_id", oid(kbase)}, {"name", "Crafted kbase"}}},
         {QStringLiteral("book"), QJsonObject{{"_id", oid(book)}, {"name", ""}, {"kbid", kbase}}}}};
     m_server->setReplyOverride(kInitZip, 200, "application/zip",
@@ -252,9 +255,8 @@ void TestVeBookSync::removedIds()
         const QByteArray zip =
             listZip(QStringLiteral("update_book_list_12.json"), QJsonDocument(doc));
         m_server->setReplyOverride(kUpdateZip, 200, "application/zip", zip);
-        m_server->setReplyOverride(
-            kUpdateMd5, 200, "text/plain",
-            QCryptographicHash::hash(zip, QCryptographicHash::Md5).toHex());
+        m_server->setReplyOverride(kUpdateMd5, 200, "text/plain",
+                                   QCryptographicHash::hash(zip, QCryptographicHash::Md5).toHex());
     };
     auto job = static_cast<VeBookSync *>(ctl->getSyncObject(VeDataSyncBase::SYNC_BOOKS));
     const size_t before = job->removedBookIds().size();
@@ -283,7 +285,8 @@ void TestVeBookSync::unchangedListsReportNoChange()
     for (const auto &pair : {qMakePair(kInitMd5, QStringLiteral("book_list.md5")),
                              qMakePair(kUpdateMd5, QStringLiteral("update_book_list.md5"))})
         writeFile(readCopy(pair.second), m_server->edition().file(pair.first)->data);
-    QSignalSpy finished(ctl->getSyncObject(VeDataSyncBase::SYNC_BOOKS), &VeDataSyncBase::syncFinished);
+    QSignalSpy finished(ctl->getSyncObject(VeDataSyncBase::SYNC_BOOKS),
+                        &VeDataSyncBase::syncFinished);
     QCOMPARE(run(), 0);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), 2);

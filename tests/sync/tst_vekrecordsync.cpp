@@ -159,7 +159,8 @@ void TestVeKrecordSync::resetBooks()
     QVERIFY(query.exec("DELETE FROM krecords"));
     QDir(AppPref::instance()->md5DirForWrite()).removeRecursively();
     for (const QString &id : m_needed)
-        QFile::remove(AppPref::instance()->appTempDir() + QStringLiteral("/krecord_%1.zip").arg(id));
+        QFile::remove(AppPref::instance()->appTempDir() +
+                      QStringLiteral("/krecord_%1.zip").arg(id));
 }
 
 bool TestVeKrecordSync::runAll(const QStringList &books)
@@ -182,12 +183,18 @@ void TestVeKrecordSync::syncPath_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("folder");
     const QString head = QStringLiteral("5f0000000000000000");
-    QTest::newRow("01e240") << head + "01e240" << "download/sync/123001_124001/";
-    QTest::newRow("0003e8") << head + "0003e8" << "download/sync/1001_2001/";
-    QTest::newRow("000000") << head + "000000" << "download/sync/1_1001/";
-    QTest::newRow("below 1000") << head + "0003e7" << "download/sync/1_1001/";
-    QTest::newRow("not hexadecimal") << head + "00zz12" << "download/sync/1_1001/";
-    QTest::newRow("ffffff") << head + "ffffff" << "download/sync/16777001_16778001/";
+    QTest::newRow("01e240") << head + "01e240"
+                            << "download/sync/123001_124001/";
+    QTest::newRow("0003e8") << head + "0003e8"
+                            << "download/sync/1001_2001/";
+    QTest::newRow("000000") << head + "000000"
+                            << "download/sync/1_1001/";
+    QTest::newRow("below 1000") << head + "0003e7"
+                                << "download/sync/1_1001/";
+    QTest::newRow("not hexadecimal") << head + "00zz12"
+                                     << "download/sync/1_1001/";
+    QTest::newRow("ffffff") << head + "ffffff"
+                            << "download/sync/16777001_16778001/";
 }
 
 void TestVeKrecordSync::syncPath()
@@ -267,7 +274,8 @@ void TestVeKrecordSync::noMd5FilePostsForTheKrecords()
     const QString id = m_plainBook.isEmpty() ? m_needed.first() : m_plainBook;
     m_server->setWrongMd5(md5Path(id));
     QVERIFY(runAll({id}));
-    const QList<VeSyncRequest> posts = m_server->requests(QStringLiteral("sync/krecord_added/appId:12"));
+    const QList<VeSyncRequest> posts =
+        m_server->requests(QStringLiteral("sync/krecord_added/appId:12"));
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.first().method, QByteArray("POST"));
     QCOMPARE(posts.first().body,
@@ -276,8 +284,9 @@ void TestVeKrecordSync::noMd5FilePostsForTheKrecords()
     QVERIFY(krecordsOf(id) > 0);
     QCOMPARE(onServer(id), 0);
     QCOMPARE(m_server->requests(archivePath(id)).size(), 0);
-    QCOMPARE(m_server->requests(folderOf(id) + QStringLiteral("update_krecord_%1.md5").arg(id)).size(),
-             0);
+    QCOMPARE(
+        m_server->requests(folderOf(id) + QStringLiteral("update_krecord_%1.md5").arg(id)).size(),
+        0);
 }
 
 void TestVeKrecordSync::storedMd5SkipsTheArchive()
@@ -287,8 +296,9 @@ void TestVeKrecordSync::storedMd5SkipsTheArchive()
               m_server->edition().file(md5Path(id))->data);
     QVERIFY(runAll({id}));
     QCOMPARE(m_server->requests(archivePath(id)).size(), 0);
-    QCOMPARE(m_server->requests(folderOf(id) + QStringLiteral("update_krecord_%1.md5").arg(id)).size(),
-             1);
+    QCOMPARE(
+        m_server->requests(folderOf(id) + QStringLiteral("update_krecord_%1.md5").arg(id)).size(),
+        1);
     QCOMPARE(onServer(id), 0);
 }
 
