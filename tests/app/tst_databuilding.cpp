@@ -3,6 +3,8 @@
 // builds the sample edition; the exit status and what is left when a step
 // fails or no build can start.
 
+#include "apppref.h"
+#include "vedatabase.h"
 #include "vesyncedition.h"
 #include "vesyncserver.h"
 #include "vetestmain.h"
@@ -72,6 +74,7 @@ private slots:
     void failures();
     void secondCopyBuildsNothing();
     void noBookNeedsKrecords();
+    void installedTemplateOpensForTheDemoUser();
 
 private:
     Result build(const QStringList &arguments, int timeoutMs = 60000);
@@ -272,6 +275,46 @@ void TestDataBuilding::noBookNeedsKrecords()
     QCOMPARE(lines.filter(QRegularExpression("^build: ")),
              (QStringList{"build: 10%", "build: 20%", "build: 40%", "build: 100%"}));
     QVERIFY(lines.filter(QRegularExpression("^  book ")).isEmpty());
+}
+
+void TestDataBuilding::installedTemplateOpensForTheDemoUser()
+{
+    // The build and install step of make run, into the copied program folder.
+    const QString bin = QFileInfo(m_program).absolutePath();
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral(VELMORA_SOURCE_DIR_TESTS "/scripts/build-edition"),
+                 {bin, QStringLiteral("local"), m_server->baseUrl(),
+                  QStringLiteral(VELMORA_SOURCE_DIR_TESTS "/resources/editions/sample"),
+                  m_out + QStringLiteral("/build")});
+    QVERIFY(script.waitForFinished(60000));
+    QCOMPARE(script.exitCode(), 0);
+    QVERIFY(QFile::exists(bin + QStringLiteral("/ve_local.vdb")));
+
+    // The normal program's way in: the demo user's file from the template.
+    AppPref *pref = AppPref::instance();
+    pref->setFolderOverride(bin, bin);
+    pref->setAppKey(QStringLiteral("velmora"));
+    pref->setClientId(12);
+    pref->setServerName(QStringLiteral("local"));
+    const QString uid = m_server->userIdByEmail(QStringLiteral("demo@velmora.test"));
+    QVERIFY(!uid.isEmpty());
+    pref->setUserId(uid);
+    VeDatabase *db = VeDatabase::instance();
+    db->setQuestionHandler([](const QString &, const QString &) { return false; });
+    db->setWarningHandler([](const QString &, const QString &) {});
+    QVERIFY(db->open());
+    QSqlQuery query(VeDatabase::database());
+    QVERIFY(query.exec("SELECT count(*), (SELECT count(DISTINCT bkid) FROM krecords) FROM books"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 9);
+    QCOMPARE(query.value(1).toInt(), 8);
+    // The shipped MD5 set went into the user's names.
+    QVERIFY(QFile::exists(pref->md5DirForWrite() +
+                          QStringLiteral("/velmora_%1_book_list.md5").arg(uid)));
+    db->close();
 }
 
 VE_TEST_MAIN(TestDataBuilding)
