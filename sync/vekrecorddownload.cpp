@@ -1,5 +1,6 @@
 #include "vekrecorddownload.h"
 
+#include "apppref.h"
 #include "vebooks.h"
 #include "vedatabase.h"
 #include "veformbody.h"
@@ -8,6 +9,7 @@
 #include "vesession.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 VeKrecordDownload::VeKrecordDownload(int index, QObject *parent)
@@ -283,6 +285,9 @@ void VeKrecordDownload::getInitAttach()
     veGeneralLog(tr("getting attachment file ..."));
     // The attachments have no MD5 of their own.
     setArchiveMd5(QByteArray());
+    const QFileInfo partial(AppPref::instance()->appTempDir() +
+                            QStringLiteral("/krecord_%1_attach.zip").arg(m_info.bookId));
+    m_attachResumed = partial.exists() && partial.size() > 0;
     m_state.store(5);
     emit getUrlFromBreakPoint(url(QStringLiteral("%1krecord_%2_attach.zip")
                                       .arg(getSyncPath(m_info.bookId), m_info.bookId)),
@@ -293,6 +298,14 @@ void VeKrecordDownload::treatInitAttach()
 {
     QVariantList ignored;
     if (!getJsonData(ignored, m_session)) {
+        // Nothing of it can be used again.
+        QFile::remove(m_session->dataFileName());
+        if (m_attachResumed) {
+            // Its first part may belong to another version: fetched whole.
+            m_attachResumed = false;
+            emit syncFailed(m_index);
+            return;
+        }
         giveUp(QStringLiteral("attachments unreadable"));
         return;
     }

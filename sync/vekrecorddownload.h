@@ -97,4 +97,6 @@ private:
     SyncKrecordInfo m_info;
     mutable QMutex m_lock;
     std::atomic<bool> m_cancelRequested{false};
+    // The attachment request continued a file left by an earlier one.
+    bool m_attachResumed = false;
 };

@@ -81,7 +81,14 @@ bool VeKrecordSync::downloadKrecords(const QString &bookId)
             m_queue.append(id);
     }
     startDownload(nullptr);
-    return true;
+    // Ids that name no book were dropped: then nothing waits for the job.
+    if (!m_queue.isEmpty())
+        return true;
+    for (VeKrecordDownload *w : qAsConst(m_workers)) {
+        if (!w->downloadBookId().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 VeKrecordDownload *VeKrecordSync::getIdleKrecordDownload() const

@@ -9,7 +9,8 @@
 QStringList VeServerList::getLoginDomain(QStringList &names)
 {
     QStringList urls;
-    const QString folder = AppPref::instance()->appDir();
+    // The program folder, where servers.txt lies.
+    const QString folder = QFileInfo(AppPref::instance()->serversFile()).absolutePath();
     for (const char *file : {"servers_local.txt", "servers.txt"}) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(file);
         if (!QFileInfo(path).isFile())

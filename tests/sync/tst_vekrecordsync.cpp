@@ -93,6 +93,10 @@ private slots:
     void cancelMidArchive();
     void failingBookIsRetriedThenGivenUp();
     void unreadableAttachmentsGiveTheBookUp();
+    void refusedImportGivesTheBookUp();
+    void refusedRangeStartsOver();
+    void staleAttachmentFileIsFetchedWhole();
+    void idsThatNameNoBookQueueNothing();
 
 private:
     bool runAll(const QStringList &books);
@@ -397,6 +401,64 @@ void TestVeKrecordSync::unreadableAttachmentsGiveTheBookUp()
     QCOMPARE(onServer(m_attachBook), 4);
     QCOMPARE(onServer(m_needed.last()), 0);
     QCOMPARE(jobFinished.count(), 1);
+}
+
+void TestVeKrecordSync::refusedImportGivesTheBookUp()
+{
+    const QString bad = m_needed.at(0), good = m_needed.at(1);
+    QSqlQuery query(VeDatabase::database());
+    QVERIFY(
+        query.exec(QStringLiteral("CREATE TRIGGER refuse_krecord BEFORE INSERT ON krecords"
+                                  " WHEN NEW.bkid = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                       .arg(bad)));
+    QSignalSpy failed(job, &VeKrecordSync::krecordDownloadSyncFailed);
+    QSignalSpy finished(job, &VeKrecordSync::krecordDownloadSyncFinished);
+    QVERIFY(runAll({bad, good}));
+    QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuse_krecord")));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), bad);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(krecordsOf(bad), 0);
+    QCOMPARE(onServer(bad), 4);
+    QVERIFY(krecordsOf(good) > 0);
+}
+
+void TestVeKrecordSync::refusedRangeStartsOver()
+{
+    // A partial file longer than the archive: the resumed request is refused
+    // (416), and the archive comes again from its first byte.
+    const QString id = m_needed.first();
+    const QByteArray archive = m_server->edition().file(archivePath(id))->data;
+    writeFile(AppPref::instance()->appTempDir() + QStringLiteral("/krecord_%1.zip").arg(id),
+              archive + archive);
+    QVERIFY(runAll({id}));
+    const QList<VeSyncRequest> log = m_server->requests(archivePath(id));
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.at(0).status, 416);
+    QVERIFY(log.at(1).header("Range").isEmpty());
+    QVERIFY(krecordsOf(id) > 0);
+    QCOMPARE(onServer(id), 0);
+}
+
+void TestVeKrecordSync::staleAttachmentFileIsFetchedWhole()
+{
+    // Left by an earlier download: its bytes do not begin this archive.
+    const QString name = QStringLiteral("krecord_%1_attach.zip").arg(m_attachBook);
+    writeFile(AppPref::instance()->appTempDir() + QLatin1Char('/') + name, "stale bytes");
+    QVERIFY(runAll({m_attachBook}));
+    const QList<VeSyncRequest> log = m_server->requests(folderOf(m_attachBook) + name);
+    QCOMPARE(log.size(), 2);
+    QVERIFY(!log.at(0).header("Range").isEmpty());
+    QVERIFY(log.at(1).header("Range").isEmpty());
+    QCOMPARE(onServer(m_attachBook), 0);
+}
+
+void TestVeKrecordSync::idsThatNameNoBookQueueNothing()
+{
+    QVERIFY(!ctl->syncKrecordAdded(QStringLiteral("../../etc")));
+    QVERIFY(!ctl->syncKrecordAdded(QStringLiteral("5f00000000000000000000ee")));
+    QVERIFY(!ctl->isSyncing());
+    QVERIFY(m_server->requests().isEmpty());
 }
 
 VE_TEST_MAIN(TestVeKrecordSync)
