@@ -38,8 +38,17 @@ QString VeKrecordDownload::getSyncPath(const QString &bookId)
 
 QString VeKrecordDownload::downloadBookId() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_info.bookId;
+    // Not the step's lock: the GUI thread asks while a book is imported.
+    QMutexLocker lock(&m_heldLock);
+    return m_heldBook;
+}
+
+void VeKrecordDownload::setInfo(const SyncKrecordInfo &info)
+{
+    m_info = info;
+    QMutexLocker lock(&m_heldLock);
+    m_heldBook = info.bookId;
+    m_heldAttach = info.needAttachment;
 }
 
 void VeKrecordDownload::restart()
@@ -64,10 +73,11 @@ bool VeKrecordDownload::downloadKrecords(const QString &bookId)
         return false;
     restart();
     if (m_info.bookId.isEmpty()) {
-        m_info = SyncKrecordInfo();
-        m_info.bookId = bookId;
-        m_info.itemCount = book.item_count;
-        m_info.needAttachment = book.needDownloadAttachment();
+        SyncKrecordInfo info;
+        info.bookId = bookId;
+        info.itemCount = book.item_count;
+        info.needAttachment = book.needDownloadAttachment();
+        setInfo(info);
     }
     VeBooks::instance()->krecordSyncStartDownload(bookId);
     return true;
@@ -120,9 +130,9 @@ void VeKrecordDownload::onProgress(int p)
     QString book;
     bool attach = false;
     {
-        QMutexLocker lock(&m_lock);
-        book = m_info.bookId;
-        attach = m_info.needAttachment;
+        QMutexLocker lock(&m_heldLock);
+        book = m_heldBook;
+        attach = m_heldAttach;
     }
     if (book.isEmpty())
         return;
@@ -204,7 +214,7 @@ void VeKrecordDownload::doSync()
     }
     if (cancelRequested() && !m_info.bookId.isEmpty()) {
         const QString book = m_info.bookId;
-        m_info = SyncKrecordInfo();
+        setInfo(SyncKrecordInfo());
         m_state.store(0);
         emit krecordDownloadSyncCanceled(book);
         emit syncFinished(m_index);
@@ -430,7 +440,7 @@ void VeKrecordDownload::giveUp(const QString &reason)
     emit krecordDownloadSyncFailed(book);
     veErrorLog(QStringLiteral("%1(%2):").arg(name, book) + tr("download krecord error."));
     qWarning("krecord download of %s given up: %s", qPrintable(book), qPrintable(reason));
-    m_info = SyncKrecordInfo();
+    setInfo(SyncKrecordInfo());
     m_state.store(0);
     setError(ERROR_PARSE);
     emit syncFailed(m_index);
@@ -447,7 +457,7 @@ void VeKrecordDownload::startNext()
         QFile::remove(m_info.krecordFile);
     if (!m_info.attachFile.isEmpty())
         QFile::remove(m_info.attachFile);
-    m_info = SyncKrecordInfo();
+    setInfo(SyncKrecordInfo());
     m_state.store(0);
     emit syncFinished(m_index);
 }

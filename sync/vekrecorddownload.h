@@ -95,7 +95,13 @@ private:
     const int m_index;
     std::atomic<int> m_state{0};
     SyncKrecordInfo m_info;
+    // Held by a step for its whole run, and by downloadKrecords and cancelDownload.
     mutable QMutex m_lock;
+    // The book in hand as the GUI thread reads it.
+    void setInfo(const SyncKrecordInfo &info);
+    mutable QMutex m_heldLock;
+    QString m_heldBook;
+    bool m_heldAttach = false;
     std::atomic<bool> m_cancelRequested{false};
     // The attachment request continued a file left by an earlier one.
     bool m_attachResumed = false;
