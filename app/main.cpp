@@ -10,8 +10,9 @@
 #include "speaker.h"
 #include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
-#include "vedatasynccontroller.h"
 #include "vedatabase.h"
+#include "vedatasynccontroller.h"
+#include "veinitdatacontroller.h"
 #include "velog.h"
 #include "vememsave.h"
 #include "veremindercontroller.h"
@@ -20,6 +21,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QTextStream>
 
 int main(int argc, char **argv)
 {
@@ -30,8 +32,13 @@ int main(int argc, char **argv)
     pref->setCurrentLangauge(QStringLiteral("zh"));
     UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
     app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
+    // With arguments the program builds an edition's data and exits.
+    const bool building = app.arguments().size() > 1;
     if (app.isRunning())
-        return 0;
+        return building ? VeInitDataController::kRefusedStatus : 0;
+    QTextStream console(stdout);
+    if (building && !VeInitDataController::prepare(app.arguments()))
+        return VeInitDataController::kRefusedStatus;
 
     QCoreApplication::addLibraryPath(pref->appDir() + QStringLiteral("/../plugins"));
     VeDatabase::instance();
@@ -49,16 +56,25 @@ int main(int argc, char **argv)
         SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
         MainWindow window;
         app.setActivationWindow(window.widgetFrame());
-        window.show(true);
         VeSessionController *session = VeSessionController::instance();
-        session->setCredentialsPrompt(&UserPasswordDialog::prompt);
-        // The media services install themselves for the study panels; the
-        // downloader hands its files to the session's download queue.
-        Downloader::instance();
-        Speaker::instance();
-        ImageTrimmer::instance();
-        session->start(false);
-        rc = app.exec();
+        if (building) {
+            VeInitDataController *build = VeInitDataController::instance();
+            build->setConsole(&console);
+            const bool started = VeDatabase::instance()->createDatabase() && build->start();
+            window.show(true);
+            window.widgetFrame()->hide();
+            rc = started ? app.exec() : 1;
+        } else {
+            window.show(true);
+            session->setCredentialsPrompt(&UserPasswordDialog::prompt);
+            // The media services install themselves for the study panels; the
+            // downloader hands its files to the session's download queue.
+            Downloader::instance();
+            Speaker::instance();
+            ImageTrimmer::instance();
+            session->start(false);
+            rc = app.exec();
+        }
         // Nothing asks for media any more once the session is gone.
         Downloader::release();
         // The sync thread and its jobs (their sessions) end before the
