@@ -102,17 +102,11 @@ int main(int argc, char **argv)
     VeDemoPrefs prefs(app);
 
     const QStringList args = app.arguments();
-    QString root = veDemoArgument(args, QStringLiteral("--skins"));
-    if (root.isEmpty())
-        root = prefs.pref.skinDir();
-    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("default");
+    const VeDemoSkin skin(args, prefs.pref.skinDir());
 
-    UxSkinItemModel *model = UxSkinItemModel::instance();
-    model->setSkinRootDir(root);
+    skin.setRoot();
     DemoMainWindow window;
-    veDemoUseSkin(root, folder, "uxdialogdemo");
+    skin.use("uxdialogdemo");
     window.widgetFrame()->resize(528, 640);
     window.show(true);
 

@@ -17,13 +17,26 @@ inline QString veDemoArgument(const QStringList &args, const QString &name)
     return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
+// Makes PREF the application's settings, with style sheets read afresh at
+// every start so that a skin being edited shows as it is.
+inline void veDemoSetPref(VeApplication &app, VePref *pref)
+{
+    app.setPref(pref);
+    pref->setValue(QStringLiteral("disable_css_cache"), true);
+}
+
+// Installs the English translations of "--lang DIR" when it is given; returns DIR.
+inline QString veDemoLanguage(VeApplication &app, const QStringList &args)
+{
+    const QString lang = veDemoArgument(args, QStringLiteral("--lang"));
+    if (!lang.isEmpty())
+        app.installTranslators(lang, QStringLiteral("en"));
+    return lang;
+}
+
 struct VeDemoPrefs
 {
-    explicit VeDemoPrefs(VeApplication &app)
-    {
-        app.setPref(&pref);
-        pref.setValue(QStringLiteral("disable_css_cache"), true);
-    }
+    explicit VeDemoPrefs(VeApplication &app) { veDemoSetPref(app, &pref); }
     QTemporaryDir home;
     const bool homeSet = qputenv("HOME", home.path().toLocal8Bit());
     VePref pref;
@@ -38,3 +51,25 @@ inline void veDemoUseSkin(const QString &root, const QString &folder, const char
     if (skin != model->currentSkin() && !model->setCurrentSkin(skin))
         qWarning("%s: skin %s not found under %s", program, qPrintable(folder), qPrintable(root));
 }
+
+// The skin a demo shows: "--skins ROOT" (DEFAULTROOT when not given) and
+// "--skin FOLDER" ("default" when not given).
+struct VeDemoSkin
+{
+    explicit VeDemoSkin(const QStringList &args, const QString &defaultRoot = QString())
+        : root(veDemoArgument(args, QStringLiteral("--skins"))),
+          folder(veDemoArgument(args, QStringLiteral("--skin")))
+    {
+        if (root.isEmpty())
+            root = defaultRoot;
+        if (folder.isEmpty())
+            folder = QStringLiteral("default");
+    }
+    // Makes ROOT the folder skins are read from; call it before the main window is made.
+    void setRoot() const { UxSkinItemModel::instance()->setSkinRootDir(root); }
+    // See veDemoUseSkin().
+    void use(const char *program) const { veDemoUseSkin(root, folder, program); }
+
+    QString root;
+    QString folder;
+};
