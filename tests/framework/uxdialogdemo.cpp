@@ -33,16 +33,12 @@
 
 namespace {
 
-class DemoMainWindow : public UxMainWindow
+class DemoMainWindow : public VeDemoMainWindow
 {
 public:
     DemoMainWindow()
     {
-        VeApplication::veInstance()->setMainWindow(this);
-        auto *area = new QWidget(this);
-        auto *stack = new QStackedLayout(area);
         stack->setStackingMode(QStackedLayout::StackAll);
-        setCentralWidget(area);
 
         home = new VeSheet(area);
         home->setTitle(QStringLiteral("Home"));
@@ -69,7 +65,6 @@ public:
         setTitleShowMenu(true);
         initialize();
     }
-    ~DemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
 
     VeSheet *home = nullptr;
     VeSheet *page = nullptr;

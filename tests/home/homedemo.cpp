@@ -24,24 +24,19 @@ using namespace HomeFixture;
 
 namespace {
 
-class DemoMainWindow : public UxMainWindow
+class DemoMainWindow : public VeDemoMainWindow
 {
 public:
     DemoMainWindow()
     {
-        VeApplication::veInstance()->setMainWindow(this);
-        auto *area = new QWidget(this);
-        auto *stack = new QStackedLayout(area);
         sheet = new MainSheet(true, area);
         sheet->setObjectName(QStringLiteral("home"));
         sheet->addToolbarSpacer();
         sheet->addBottomBarAction(QStringLiteral("Settings"), QStringLiteral("settingsBtn"), false);
         stack->addWidget(sheet);
-        setCentralWidget(area);
         initDlgFrame();
         initialize();
     }
-    ~DemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
     MainSheet *sheet = nullptr;
 };
 

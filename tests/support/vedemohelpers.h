@@ -3,11 +3,13 @@
 // What the hand-run demos share: settings of their own (so a demo run leaves
 // the user's alone), their command-line values and the skin they show.
 
+#include "uxmainwindow.h"
 #include "uxskin.h"
 #include "uxskinitemmodel.h"
 #include "veapplication.h"
 #include "vepref.h"
 
+#include <QStackedLayout>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -40,6 +42,26 @@ struct VeDemoPrefs
     QTemporaryDir home;
     const bool homeSet = qputenv("HOME", home.path().toLocal8Bit());
     VePref pref;
+};
+
+// A demo's main window: the application's while it lives, with a stacked area
+// in the middle for its sheets. A subclass adds them, then calls
+// initDlgFrame() and initialize().
+class VeDemoMainWindow : public UxMainWindow
+{
+public:
+    VeDemoMainWindow()
+    {
+        VeApplication::veInstance()->setMainWindow(this);
+        area = new QWidget(this);
+        stack = new QStackedLayout(area);
+        setCentralWidget(area);
+    }
+    ~VeDemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
+
+protected:
+    QWidget *area = nullptr;
+    QStackedLayout *stack = nullptr;
 };
 
 // Makes the skin FOLDER below ROOT current; call it after the main window's

@@ -19,23 +19,18 @@
 
 namespace {
 
-class DemoMainWindow : public UxMainWindow
+class DemoMainWindow : public VeDemoMainWindow
 {
 public:
     DemoMainWindow()
     {
-        VeApplication::veInstance()->setMainWindow(this);
-        auto *area = new QWidget(this);
-        auto *stack = new QStackedLayout(area);
         auto *home = new VeSheet(area);
         home->setTitle(QStringLiteral("Home"));
         home->setCenterWidget(new QLabel(QStringLiteral("Home page"), home));
         stack->addWidget(home);
-        setCentralWidget(area);
         initDlgFrame();
         initialize();
     }
-    ~DemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
 };
 
 } // namespace
