@@ -10,6 +10,7 @@
 #include "uxskinitemmodel.h"
 #include "vedatasynccontroller.h"
 #include "vedatabase.h"
+#include "veinitdatacontroller.h"
 #include "velmorastartup.h"
 #include "velog.h"
 #include "vesessioncontroller.h"
@@ -18,8 +19,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
-
-#include <cstdio>
+#include <QTextStream>
 
 int main(int argc, char **argv)
 {
@@ -30,8 +30,13 @@ int main(int argc, char **argv)
     pref->setCurrentLangauge(QStringLiteral("zh"));
     UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
     app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
+    // With arguments the program builds an edition's data and exits.
+    const bool building = app.arguments().size() > 1;
     if (app.isRunning())
-        return 0;
+        return building ? VeInitDataController::kRefusedStatus : 0;
+    QTextStream console(stdout);
+    if (building && !VeInitDataController::prepare(app.arguments()))
+        return VeInitDataController::kRefusedStatus;
 
     QDir plugins(pref->appDir());
     plugins.cd(QStringLiteral("../plugins"));
@@ -42,13 +47,7 @@ int main(int argc, char **argv)
         == -1)
         qDebug("load font enphonetic failed.");
 
-    // DATA BUILDING: the data-building mode's controller is not in the
-    // program yet; until it is, arguments end the run here.
-    if (argc > 1) {
-        std::fprintf(stderr, "velmora: data building is not available\n");
-        return 2;
-    }
-    if (!VelmoraStartup::openUserDatabase())
+    if (!building && !VelmoraStartup::openUserDatabase())
         return 1;
 
     dornUpdateWindow::registerFactory();
@@ -60,18 +59,28 @@ int main(int argc, char **argv)
     SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
     auto *window = new MainWindow(pref->value(QStringLiteral("logout"), 0).toInt() == 0);
     app.setActivationWindow(window->widgetFrame());
-    VelmoraStartup::applyFirstSize(window);
-    window->show(true);
-    VeSessionController *session = VeSessionController::instance();
-    session->setCredentialsPrompt(&UserPasswordDialog::prompt);
-    // The media services install themselves for the study panels; the
-    // downloader hands its files to the session's download queue.
-    Downloader::instance();
-    Speaker::instance();
-    ImageTrimmer::instance();
-    QObject::connect(session, &VeSessionController::needManualLogin, window, &MainWindow::onLogin);
-    session->start(false);
-    const int rc = app.exec();
+    int rc = 0;
+    if (building) {
+        VeInitDataController *build = VeInitDataController::instance();
+        build->setConsole(&console);
+        const bool started = VeDatabase::instance()->createDatabase() && build->start();
+        window->show(true);
+        window->widgetFrame()->hide();
+        rc = started ? app.exec() : 1;
+    } else {
+        VelmoraStartup::applyFirstSize(window);
+        window->show(true);
+        VeSessionController *session = VeSessionController::instance();
+        session->setCredentialsPrompt(&UserPasswordDialog::prompt);
+        // The media services install themselves for the study panels; the
+        // downloader hands its files to the session's download queue.
+        Downloader::instance();
+        Speaker::instance();
+        ImageTrimmer::instance();
+        QObject::connect(session, &VeSessionController::needManualLogin, window, &MainWindow::onLogin);
+        session->start(false);
+        rc = app.exec();
+    }
     app.setMainWindow(nullptr);
     VelmoraStartup::shutDown(window);
     return rc;

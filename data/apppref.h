@@ -104,6 +104,8 @@ public:
     // Checks for names that become part of a file name.
     static bool isValidUserId(const QString &id);
     static bool isSafeName(const QString &name);
+    // "servers.txt" of the program folder (the server lists lie beside it).
+    QString serversFile() const;
 
 signals:
     void serverDomainChanged();
@@ -115,7 +117,6 @@ private:
     ~AppPref() override;
 
     void readServerLists();
-    QString serversFile() const;
     QByteArray passwordKey() const;
     QString readSecret(const QString &settingKey);
     void writeSecret(const QString &settingKey, const QString &password);

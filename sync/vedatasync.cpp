@@ -3,6 +3,8 @@
 #include "apppref.h"
 #include "vesession.h"
 
+#include <QRegularExpression>
+
 VeDataSync::VeDataSync(SYNC_TYPE type, QObject *parent) : VeDataSyncBase(type, parent)
 {
     m_session = new VeSession(this);
@@ -28,7 +30,10 @@ void VeDataSync::restart()
 void VeDataSync::setMd5(const QByteArray &md5)
 {
     m_md5 = md5;
-    setArchiveMd5(md5);
+    // Only a whole MD5 can check an archive; without one (no MD5 file on the
+    // server) the archive is taken unchecked.
+    static const QRegularExpression form(QStringLiteral("^[0-9a-fA-F]{32}$"));
+    setArchiveMd5(form.match(QString::fromLatin1(md5.trimmed())).hasMatch() ? md5 : QByteArray());
 }
 
 QString VeDataSync::url(const QString &path) const

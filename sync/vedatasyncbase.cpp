@@ -1,8 +1,8 @@
 #include "vedatasyncbase.h"
 
 #include "apppref.h"
-#include "vesession.h"
 #include "veformbody.h"
+#include "vesession.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -46,6 +46,17 @@ bool isAppPicture(const QString &name)
     return name.contains(QLatin1String("bookapp_"));
 }
 
+// An archive without entries is its end record alone, which the unzip
+// library refuses to open.
+bool isEmptyArchive(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != 22)
+        return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.startsWith("PK\x05\x06") && bytes.mid(8, 4) == QByteArray(4, '\0');
+}
+
 } // namespace
 
 VeDataSyncBase::VeDataSyncBase(SYNC_TYPE type, QObject *parent) : QObject(parent), m_type(type)
@@ -54,8 +65,7 @@ VeDataSyncBase::VeDataSyncBase(SYNC_TYPE type, QObject *parent) : QObject(parent
     // Steps emit these on the sync thread; the requests run where the job
     // object lives, the GUI thread.
     connect(this, &VeDataSyncBase::getUrl, this, &VeDataSyncBase::onGetUrl, Qt::QueuedConnection);
-    connect(this, &VeDataSyncBase::postUrl, this, &VeDataSyncBase::onPostUrl,
-            Qt::QueuedConnection);
+    connect(this, &VeDataSyncBase::postUrl, this, &VeDataSyncBase::onPostUrl, Qt::QueuedConnection);
 }
 
 VeDataSyncBase::~VeDataSyncBase() = default;
@@ -172,8 +182,8 @@ int VeDataSyncBase::clientId() const
 QString VeDataSyncBase::outputDir(const char *leaf) const
 {
     const QStringList args = arguments();
-    const QString folder = args.value(4) + QLatin1Char('/') + args.value(2) + QLatin1Char('/') +
-                           QLatin1String(leaf);
+    const QString folder =
+        args.value(4) + QLatin1Char('/') + args.value(2) + QLatin1Char('/') + QLatin1String(leaf);
     QDir().mkpath(folder);
     return folder;
 }
@@ -323,6 +333,8 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
     QuaZip zip(path);
     zip.setFileNameCodec("UTF-8");
     if (!zip.open(QuaZip::mdUnzip)) {
+        if (isEmptyArchive(path))
+            return true;
         qWarning("zip open error: %d", zip.getZipError());
         return false;
     }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <atomic>
+
 class VeSession;
 
 // The frame of every sync job. A job's steps (doSync) run on the sync thread;
@@ -50,6 +52,9 @@ public:
     // Jobs that download the krecords of books queue one here; false when
     // nothing was queued.
     virtual bool downloadKrecords(const QString &bookId);
+    // Whether a run since the last call reported an error it got over (an
+    // archive that did not parse, a book given up); clears the flag.
+    bool takeErrors() { return m_reportedErrors.exchange(false); }
 
     // The arguments the data-building mode reads (the program's by default).
     static void setArguments(const QStringList &arguments);
@@ -94,6 +99,7 @@ public:
 
 protected:
     void setError(int error) { m_error = error; }
+    void reportError() { m_reportedErrors.store(true); }
 
 private:
     QString outputDir(const char *leaf) const;
@@ -105,4 +111,5 @@ private:
     int m_error = 0;
     bool m_cancelled = false;
     QByteArray m_archiveMd5;
+    std::atomic<bool> m_reportedErrors{false};
 };

@@ -1,8 +1,11 @@
 #include "vedatasynccontroller.h"
 
 #include "apppref.h"
+#include "veappssync.h"
 #include "vebasedatasync.h"
+#include "vebooksync.h"
 #include "vedatabase.h"
+#include "vekrecordsync.h"
 #include "velog.h"
 #include "vememsync.h"
 #include "vesessioncontroller.h"
@@ -78,8 +81,13 @@ VeDataSyncBase *VeDataSyncController::makeJob(int type)
     case VeDataSyncBase::SYNC_USER_INFO:
     case VeDataSyncBase::SYNC_USER_EXTEND_INFO:
         return new VeUserInfoSync(type);
+    case VeDataSyncBase::SYNC_BOOKS:
+        return new VeBookSync(type);
+    case VeDataSyncBase::SYNC_APPS:
+        return new VeAppsSync(type);
+    case VeDataSyncBase::SYNC_KRECORDS:
+        return new VeKrecordSync(type);
     default:
-        // Book lists, book apps and krecords come with the data-building jobs.
         return nullptr;
     }
 }

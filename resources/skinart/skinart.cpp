@@ -818,65 +818,6 @@ void homeButton(const QString &path, int kind, const Palette &pal, bool hover)
     save(img, path);
 }
 
-// The user's level: a round badge with the level number.
-void levelBadge(const QString &path, int level, const Palette &pal)
-{
-    QImage img = canvas(22, 22);
-    QPainter p;
-    begin(p, img);
-    QRadialGradient g(QPointF(8, 7), 14);
-    g.setColorAt(0, pal.accent.lighter(140));
-    g.setColorAt(1, pal.accentDark);
-    p.setPen(QPen(pal.accentDark.darker(120), 1));
-    p.setBrush(g);
-    p.drawEllipse(QRectF(1, 1, 20, 20));
-    p.setPen(Qt::white);
-    p.setFont(glyphFont(level >= 10 ? 10 : 12));
-    p.drawText(QRectF(1, 1, 20, 20), Qt::AlignCenter, QString::number(level));
-    p.end();
-    save(img, path);
-}
-
-// The stars within a level: five stars, the first n filled.
-void levelStars(const QString &path, int filled, const Palette &pal)
-{
-    QImage img = canvas(80, 16);
-    QPainter p;
-    begin(p, img);
-    for (int i = 0; i < 5; ++i) {
-        QPainterPath star;
-        const QPointF c(8 + i * 16, 8);
-        for (int k = 0; k < 10; ++k) {
-            const qreal r = k % 2 ? 3 : 7;
-            const qreal a = qDegreesToRadians(-90.0 + k * 36.0);
-            const QPointF pt(c.x() + r * qCos(a), c.y() + r * qSin(a));
-            if (k == 0)
-                star.moveTo(pt);
-            else
-                star.lineTo(pt);
-        }
-        star.closeSubpath();
-        p.setPen(QPen(QColor(200, 150, 30), 1));
-        p.setBrush(i < filled ? QColor(240, 190, 50) : pal.paper);
-        p.drawPath(star);
-    }
-    p.end();
-    save(img, path);
-}
-
-void homePictures(const QString &dir, const Palette &pal)
-{
-    const char *names[] = {"home_kbase", "home_colorbar", "home_trend", "home_book"};
-    for (int k = 0; k < 4; ++k) {
-        homeButton(dir + "/" + names[k] + ".png", k, pal, false);
-        homeButton(dir + "/" + names[k] + "_h.png", k, pal, true);
-    }
-    for (int level = 1; level <= 12; ++level)
-        levelBadge(QStringLiteral("%1/hardrank_%2.png").arg(dir).arg(level), level, pal);
-    for (int n = 0; n <= 5; ++n)
-        levelStars(QStringLiteral("%1/stars_%2.png").arg(dir).arg(n), n, pal);
-}
-
 // The study's finish button: a flag on a pole.
 void finishFlag(const QString &path, const Palette &pal, bool hover)
 {
@@ -894,6 +835,25 @@ void finishFlag(const QString &path, const Palette &pal, bool hover)
     p.setPen(QPen(pal.accentDark, 1));
     p.setBrush(hover ? pal.accentDark : pal.accent);
     p.drawPath(flag);
+    p.end();
+    save(img, path);
+}
+
+// The user's level: a round badge with the level number.
+void levelBadge(const QString &path, int level, const Palette &pal)
+{
+    QImage img = canvas(22, 22);
+    QPainter p;
+    begin(p, img);
+    QRadialGradient g(QPointF(8, 7), 14);
+    g.setColorAt(0, pal.accent.lighter(140));
+    g.setColorAt(1, pal.accentDark);
+    p.setPen(QPen(pal.accentDark.darker(120), 1));
+    p.setBrush(g);
+    p.drawEllipse(QRectF(1, 1, 20, 20));
+    p.setPen(Qt::white);
+    p.setFont(glyphFont(level >= 10 ? 10 : 12));
+    p.drawText(QRectF(1, 1, 20, 20), Qt::AlignCenter, QString::number(level));
     p.end();
     save(img, path);
 }
@@ -938,6 +898,46 @@ void trophy(const QString &path, const Palette &pal)
     p.drawPath(star);
     p.end();
     save(img, path);
+}
+
+// The stars within a level: five stars, the first n filled.
+void levelStars(const QString &path, int filled, const Palette &pal)
+{
+    QImage img = canvas(80, 16);
+    QPainter p;
+    begin(p, img);
+    for (int i = 0; i < 5; ++i) {
+        QPainterPath star;
+        const QPointF c(8 + i * 16, 8);
+        for (int k = 0; k < 10; ++k) {
+            const qreal r = k % 2 ? 3 : 7;
+            const qreal a = qDegreesToRadians(-90.0 + k * 36.0);
+            const QPointF pt(c.x() + r * qCos(a), c.y() + r * qSin(a));
+            if (k == 0)
+                star.moveTo(pt);
+            else
+                star.lineTo(pt);
+        }
+        star.closeSubpath();
+        p.setPen(QPen(QColor(200, 150, 30), 1));
+        p.setBrush(i < filled ? QColor(240, 190, 50) : pal.paper);
+        p.drawPath(star);
+    }
+    p.end();
+    save(img, path);
+}
+
+void homePictures(const QString &dir, const Palette &pal)
+{
+    const char *names[] = {"home_kbase", "home_colorbar", "home_trend", "home_book"};
+    for (int k = 0; k < 4; ++k) {
+        homeButton(dir + "/" + names[k] + ".png", k, pal, false);
+        homeButton(dir + "/" + names[k] + "_h.png", k, pal, true);
+    }
+    for (int level = 1; level <= 12; ++level)
+        levelBadge(QStringLiteral("%1/hardrank_%2.png").arg(dir).arg(level), level, pal);
+    for (int n = 0; n <= 5; ++n)
+        levelStars(QStringLiteral("%1/stars_%2.png").arg(dir).arg(n), n, pal);
 }
 
 void skinPictures(const QString &dir, const Palette &pal, bool full)

@@ -33,16 +33,12 @@
 
 namespace {
 
-class DemoMainWindow : public UxMainWindow
+class DemoMainWindow : public VeDemoMainWindow
 {
 public:
     DemoMainWindow()
     {
-        VeApplication::veInstance()->setMainWindow(this);
-        auto *area = new QWidget(this);
-        auto *stack = new QStackedLayout(area);
         stack->setStackingMode(QStackedLayout::StackAll);
-        setCentralWidget(area);
 
         home = new VeSheet(area);
         home->setTitle(QStringLiteral("Home"));
@@ -69,7 +65,6 @@ public:
         setTitleShowMenu(true);
         initialize();
     }
-    ~DemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
 
     VeSheet *home = nullptr;
     VeSheet *page = nullptr;
@@ -102,17 +97,11 @@ int main(int argc, char **argv)
     VeDemoPrefs prefs(app);
 
     const QStringList args = app.arguments();
-    QString root = veDemoArgument(args, QStringLiteral("--skins"));
-    if (root.isEmpty())
-        root = prefs.pref.skinDir();
-    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("default");
+    const VeDemoSkin skin(args, prefs.pref.skinDir());
 
-    UxSkinItemModel *model = UxSkinItemModel::instance();
-    model->setSkinRootDir(root);
+    skin.setRoot();
     DemoMainWindow window;
-    veDemoUseSkin(root, folder, "uxdialogdemo");
+    skin.use("uxdialogdemo");
     window.widgetFrame()->resize(528, 640);
     window.show(true);
 

@@ -24,24 +24,19 @@ using namespace HomeFixture;
 
 namespace {
 
-class DemoMainWindow : public UxMainWindow
+class DemoMainWindow : public VeDemoMainWindow
 {
 public:
     DemoMainWindow()
     {
-        VeApplication::veInstance()->setMainWindow(this);
-        auto *area = new QWidget(this);
-        auto *stack = new QStackedLayout(area);
         sheet = new MainSheet(true, area);
         sheet->setObjectName(QStringLiteral("home"));
         sheet->addToolbarSpacer();
         sheet->addBottomBarAction(QStringLiteral("Settings"), QStringLiteral("settingsBtn"), false);
         stack->addWidget(sheet);
-        setCentralWidget(area);
         initDlgFrame();
         initialize();
     }
-    ~DemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
     MainSheet *sheet = nullptr;
 };
 
@@ -89,26 +84,21 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     VeApplication app(argc, argv);
-    AppPref *pref = AppPref::instance();
-    app.setPref(pref);
-    pref->setValue(QStringLiteral("disable_css_cache"), true);
+    veDemoSetPref(app, AppPref::instance());
 
     const QStringList args = app.arguments();
-    const QString root = veDemoArgument(args, QStringLiteral("--skins"));
-    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("default");
+    const VeDemoSkin skin(args);
     const int width = qMax(320, veDemoArgument(args, QStringLiteral("--width")).toInt());
 
     if (!open(home.path() + QStringLiteral("/demo.vdb")))
         return 1;
     fillHistory();
 
-    UxSkinItemModel::instance()->setSkinRootDir(root);
+    skin.setRoot();
     int rc = 0;
     {
         DemoMainWindow window;
-        veDemoUseSkin(root, folder, "homedemo");
+        skin.use("homedemo");
         window.widgetFrame()->resize(width, 760);
         window.show(true);
         // What a login and the sync after it would do.

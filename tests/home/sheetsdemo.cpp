@@ -9,7 +9,6 @@
 #include "trendfixture.h"
 
 #include "settingsheetview.h"
-#include "uxskinitemmodel.h"
 #include "veapplication.h"
 #include "vedemohelpers.h"
 #include "velicensesheet.h"
@@ -21,7 +20,6 @@
 
 #include <QDir>
 #include <QPushButton>
-#include <QTranslator>
 
 using namespace TrendFixture;
 
@@ -51,28 +49,21 @@ int main(int argc, char **argv)
 {
     VeTestWorld world;
     VeApplication app(argc, argv);
-    app.setPref(AppPref::instance());
-    AppPref::instance()->setValue(QStringLiteral("disable_css_cache"), true);
+    veDemoSetPref(app, AppPref::instance());
     AppPref::instance()->setAppKey(QStringLiteral("velmora"));
     AppPref::instance()->setAppVersion(QStringLiteral("2.0.1"));
 
     const QStringList args = app.arguments();
-    const QString root = veDemoArgument(args, QStringLiteral("--skins"));
-    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("default");
+    const VeDemoSkin skin(args);
     const QString out = veDemoArgument(args, QStringLiteral("--out"));
-    const QString lang = veDemoArgument(args, QStringLiteral("--lang"));
-    if (root.isEmpty() || out.isEmpty()) {
+    if (skin.root.isEmpty() || out.isEmpty()) {
         qWarning("usage: sheetsdemo --skins ROOT [--skin FOLDER] --lang DIR --out DIR");
         return 2;
     }
     QDir().mkpath(out);
-    QTranslator translator;
-    if (!lang.isEmpty() && translator.load(QStringLiteral("velmora_en"), lang))
-        app.installTranslator(&translator);
-    UxSkinItemModel::instance()->setSkinRootDir(root);
-    veDemoUseSkin(root, folder, "sheetsdemo");
+    veDemoLanguage(app, args);
+    skin.setRoot();
+    skin.use("sheetsdemo");
     if (!open(world.tempDir() + QStringLiteral("/demo.vdb")))
         return 1;
     setUserName(QStringLiteral("demo learner"));
@@ -83,7 +74,7 @@ int main(int argc, char **argv)
     auto shoot = [&](QWidget &sheet, const QString &name) {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);
+        const QString path = QStringLiteral("%1/%2_%3.png").arg(out, skin.folder, name);
         if (!sheet.grab().save(path))
             qWarning("sheetsdemo: cannot write %s", qPrintable(path));
     };

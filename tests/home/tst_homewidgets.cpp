@@ -1,6 +1,8 @@
 #include "homefixture.h"
+#include "reminderpassfixture.h"
 #include "learnprogressbar.h"
 #include "vechangekbasedialog.h"
+#include "vecloudwidget.h"
 #include "veremindercontroller.h"
 #include "vestatbardialog.h"
 #include "vestatwidget.h"
@@ -12,10 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QSignalSpy>
-
-#include <atomic>
 
 using namespace HomeFixture;
 
@@ -44,23 +43,7 @@ class TestHomeWidgets : public QObject
 {
     Q_OBJECT
 
-    QList<int> passes;
-    QMutex passMutex;
-    QSemaphore entered, released;
-    std::atomic<bool> holdNext{false};
-
-    void settle()
-    {
-        QTRY_VERIFY(VeReminderController::instance()->isIdle());
-        QCoreApplication::processEvents();
-    }
-    QList<int> takePasses()
-    {
-        QMutexLocker lock(&passMutex);
-        QList<int> out;
-        out.swap(passes);
-        return out;
-    }
+    ReminderPasses passes;
 
 private slots:
     void initTestCase()
@@ -68,16 +51,7 @@ private slots:
         QVERIFY(open(VeTestWorld::instance()->tempDir() + "/widgets.vdb"));
         fillBook();
         VeReminderController *c = VeReminderController::instance();
-        c->setPassHook([this](int bits) {
-            {
-                QMutexLocker lock(&passMutex);
-                passes << bits;
-            }
-            if (holdNext.exchange(false)) {
-                entered.release();
-                released.acquire();
-            }
-        });
+        passes.install(c);
         c->startController();
     }
     void cleanupTestCase() { VeReminderController::instance()->shutdown(); }
@@ -232,12 +206,12 @@ private slots:
         QCOMPARE(w.learnedCount(), 3);
 
         // A book that names nothing: no request, default names, zero bars.
-        settle();
-        takePasses();
+        settleReminders();
+        passes.take();
         VeStatWidget b;
         b.onBookStatChanged(QStringLiteral("bk0000000000000000000fff"));
-        settle();
-        QCOMPARE(takePasses(), QList<int>());
+        settleReminders();
+        QCOMPARE(passes.take(), QList<int>());
         QVERIFY(b.rankCounts().contains(5));
         QCOMPARE(b.learnedCount(), 0);
     }
@@ -249,14 +223,14 @@ private slots:
         VeStatWidget w;
         w.resize(300, 200);
         w.onKbaseStatChanged(kKbase);
-        settle();
+        settleReminders();
         QCOMPARE(w.learnedCount(), 0);
-        takePasses();
+        passes.take();
         QSignalSpy learned(&w, &VeStatWidget::learnedCountChanged);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(learned.size(), 1);
-        QCOMPARE(takePasses(), QList<int>({4}));
+        QCOMPARE(passes.take(), QList<int>({4}));
         QCOMPARE(w.learnedCount(), 6);
     }
 
@@ -289,6 +263,9 @@ private slots:
                 coloured << r;
         QCOMPARE(coloured, ranks);
         QCOMPARE(w.rankColor(), QString());
+        // The study cloud's numbers take the same colours.
+        QCOMPARE(VeCloudWidget::rankColors().keys(), ranks);
+        QCOMPARE(LearnProgressBar::colorText(VeCloudWidget::rankColors().value(5)), known);
     }
 
     void frameColors_data()
@@ -363,22 +340,22 @@ private slots:
         AppPref::instance()->setCurrentKbaseId(kKbase);
         VeStatBarDialog book;
         // The counts wait until the caption was read.
-        holdNext = true;
+        passes.hold();
         VeReminderController::instance()->wakeOne(1);
-        QVERIFY(entered.tryAcquire(1, 5000));
+        QVERIFY(passes.entered.tryAcquire(1, 5000));
         book.changeBook(kBook);
         QCOMPARE(book.caption()->text(), QString("learned count: (0)"));
-        released.release();
+        passes.released.release();
         QCOMPARE(book.windowTitle(), QString("book:Book 1 graph"));
         QTRY_COMPARE(book.caption()->text(), QString("learned count: (6)"));
 
         VeStatBarDialog kbase;
-        holdNext = true;
+        passes.hold();
         VeReminderController::instance()->wakeOne(1);
-        QVERIFY(entered.tryAcquire(1, 5000));
+        QVERIFY(passes.entered.tryAcquire(1, 5000));
         kbase.changeKbase(kKbase);
         QCOMPARE(kbase.caption()->text(), QString("learned count: (...)"));
-        released.release();
+        passes.released.release();
         QCOMPARE(kbase.windowTitle(), QString("Wordsgraph"));
         QTRY_COMPARE(kbase.caption()->text(), QString("learned count: (6)"));
         kbase.close();

@@ -1,4 +1,5 @@
 #include "homefixture.h"
+#include "reminderpassfixture.h"
 #include "veremindercontroller.h"
 #include "vetestmain.h"
 
@@ -94,25 +95,8 @@ class TestReminderController : public QObject
 
     VeReminderController *c = VeReminderController::instance();
     Recorder *rec = nullptr;
-    QList<int> passes;
-    QMutex passMutex;
-    // The first pass after hold() waits for release().
-    QSemaphore entered, released;
-    std::atomic<bool> holdNext{false};
-
-    void hold() { holdNext = true; }
-    void settle()
-    {
-        QTRY_VERIFY(c->isIdle());
-        QCoreApplication::processEvents();
-    }
-    QList<int> takePasses()
-    {
-        QMutexLocker lock(&passMutex);
-        QList<int> out;
-        out.swap(passes);
-        return out;
-    }
+    // The first pass after passes.hold() waits for passes.released.
+    ReminderPasses passes;
 
 private slots:
     void initTestCase()
@@ -122,16 +106,7 @@ private slots:
         addKrecord("other0", kBook2, kOtherKbase);
         addMem("other0", 13, kOtherKbase);
         rec = new Recorder(c);
-        c->setPassHook([this](int bits) {
-            {
-                QMutexLocker lock(&passMutex);
-                passes << bits;
-            }
-            if (holdNext.exchange(false)) {
-                entered.release();
-                released.acquire();
-            }
-        });
+        passes.install(c);
         AppPref::instance()->setCurrentKbaseId(kKbase);
     }
 
@@ -142,9 +117,9 @@ private slots:
         c->setBookId(kBook);
         c->wakeOne(8);
         c->startController();
-        settle();
+        settleReminders();
         QCOMPARE(rec->events, QStringList({"kbase:" + kKbase, "book:" + kBook}));
-        QCOMPARE(takePasses(), QList<int>({4, 8}));
+        QCOMPARE(passes.take(), QList<int>({4, 8}));
         // Started once: a second call changes nothing.
         c->startController();
     }
@@ -188,15 +163,15 @@ private slots:
         QFETCH(QList<int>, passBits);
         AppPref::instance()->setCurrentKbaseId(kKbase);
         rec->events.clear();
-        takePasses();
-        hold();
+        passes.take();
+        passes.hold();
         runScript(before);
-        QVERIFY(entered.tryAcquire(1, 5000));
+        QVERIFY(passes.entered.tryAcquire(1, 5000));
         runScript(during);
-        released.release();
-        settle();
+        passes.released.release();
+        settleReminders();
         QCOMPARE(rec->events, events);
-        QCOMPARE(takePasses(), passBits);
+        QCOMPARE(passes.take(), passBits);
         AppPref::instance()->setCurrentKbaseId(kKbase);
     }
 
@@ -209,7 +184,7 @@ private slots:
         rec->learn.clear();
         c->setBookId(kBook);
         c->wakeOne(15);
-        settle();
+        settleReminders();
         QCOMPARE(rec->events.size(), 4);
         const QString uid = AppPref::instance()->userId();
         VeMem *mem = VeMem::instance();
@@ -237,7 +212,7 @@ private slots:
     {
         const QString oldPath = VeDatabase::instance()->fileName();
         c->wakeOne(2);
-        settle();
+        settleReminders();
         QVERIFY(holdsOpen(oldPath));
 
         const QString newPath = VeTestWorld::instance()->tempDir() + "/other.vdb";
@@ -248,7 +223,7 @@ private slots:
 
         rec->learn.clear();
         c->wakeOne(2);
-        settle();
+        settleReminders();
         QCOMPARE(rec->learn.size(), 1);
         QCOMPARE(rec->learn.last().at(2), 0);
         QVERIFY(holdsOpen(newPath));
@@ -258,9 +233,9 @@ private slots:
     void shutdownWaitsForThePass()
     {
         rec->events.clear();
-        hold();
+        passes.hold();
         c->wakeOne(1);
-        QVERIFY(entered.tryAcquire(1, 5000));
+        QVERIFY(passes.entered.tryAcquire(1, 5000));
         c->wakeOne(2);
         std::atomic<bool> done{false};
         std::thread stopper([&] {
@@ -269,7 +244,7 @@ private slots:
         });
         QTest::qWait(100);
         QVERIFY(!done);
-        released.release();
+        passes.released.release();
         stopper.join();
         QVERIFY(done);
         QVERIFY(!c->isRunning());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shared/dornols.h"
+#include "veapplication.h"
+#include "vepref.h"
 #include "veupdateserver.h"
 
 #include <QString>
@@ -18,6 +20,23 @@ inline QString libraryPath()
 inline void useBuiltLibrary()
 {
     dornols::setLibraryPathForTesting(libraryPath());
+}
+
+// Settings for the product key "velmora", made the application's.
+inline VePref *installPref(QObject *parent = nullptr)
+{
+    auto *pref = new VePref(parent);
+    pref->setAppKey(QStringLiteral("velmora"));
+    VeApplication::veInstance()->setPref(pref);
+    return pref;
+}
+
+// Takes back what installPref() gave.
+inline void removePref(VePref *&pref)
+{
+    VeApplication::veInstance()->setPref(nullptr);
+    delete pref;
+    pref = nullptr;
 }
 
 } // namespace OlsFixture

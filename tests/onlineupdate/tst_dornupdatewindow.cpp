@@ -9,6 +9,7 @@
 #include "ve.h"
 #include "vepref.h"
 #include "vetestmain.h"
+#include "veurlrecorder.h"
 
 #include <QDesktopServices>
 #include <QWebSettings>
@@ -45,15 +46,6 @@ QList<UxMessageBox *> visibleBoxes()
 
 } // namespace
 
-class LinkRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 class TestDornUpdateWindow : public QObject
 {
     Q_OBJECT
@@ -78,31 +70,24 @@ private:
     VeUpdateServer m_server;
     VePref *m_pref = nullptr;
     dornUpdateWindow *m_window = nullptr;
-    LinkRecorder m_links;
+    VeUrlRecorder m_links;
 };
 
 void TestDornUpdateWindow::initTestCase()
 {
     QVERIFY(m_server.start());
     OlsFixture::useBuiltLibrary();
-    m_pref = new VePref(this);
-    m_pref->setAppKey(QStringLiteral("velmora"));
+    m_pref = OlsFixture::installPref(this);
     m_pref->setUpdateUrl(m_server.serviceUrl());
-    VeApplication::veInstance()->setPref(m_pref);
     Ve::setProcessStarter(&recordStart);
-    QDesktopServices::setUrlHandler("http", &m_links, "open");
-    QDesktopServices::setUrlHandler("https", &m_links, "open");
-    QDesktopServices::setUrlHandler("file", &m_links, "open");
+    m_links.handle({"http", "https", "file"});
 }
 
 void TestDornUpdateWindow::cleanupTestCase()
 {
     Shutdown_pThread_OLS();
-    for (const char *scheme : {"http", "https", "file"})
-        QDesktopServices::unsetUrlHandler(scheme);
-    VeApplication::veInstance()->setPref(nullptr);
-    delete m_pref;
-    m_pref = nullptr;
+    m_links.release();
+    OlsFixture::removePref(m_pref);
 }
 
 void TestDornUpdateWindow::init()

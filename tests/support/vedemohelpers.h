@@ -3,11 +3,13 @@
 // What the hand-run demos share: settings of their own (so a demo run leaves
 // the user's alone), their command-line values and the skin they show.
 
+#include "uxmainwindow.h"
 #include "uxskin.h"
 #include "uxskinitemmodel.h"
 #include "veapplication.h"
 #include "vepref.h"
 
+#include <QStackedLayout>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -17,16 +19,49 @@ inline QString veDemoArgument(const QStringList &args, const QString &name)
     return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
+// Makes PREF the application's settings, with style sheets read afresh at
+// every start so that a skin being edited shows as it is.
+inline void veDemoSetPref(VeApplication &app, VePref *pref)
+{
+    app.setPref(pref);
+    pref->setValue(QStringLiteral("disable_css_cache"), true);
+}
+
+// Installs the English translations of "--lang DIR" when it is given; returns DIR.
+inline QString veDemoLanguage(VeApplication &app, const QStringList &args)
+{
+    const QString lang = veDemoArgument(args, QStringLiteral("--lang"));
+    if (!lang.isEmpty())
+        app.installTranslators(lang, QStringLiteral("en"));
+    return lang;
+}
+
 struct VeDemoPrefs
 {
-    explicit VeDemoPrefs(VeApplication &app)
-    {
-        app.setPref(&pref);
-        pref.setValue(QStringLiteral("disable_css_cache"), true);
-    }
+    explicit VeDemoPrefs(VeApplication &app) { veDemoSetPref(app, &pref); }
     QTemporaryDir home;
     const bool homeSet = qputenv("HOME", home.path().toLocal8Bit());
     VePref pref;
+};
+
+// A demo's main window: the application's while it lives, with a stacked area
+// in the middle for its sheets. A subclass adds them, then calls
+// initDlgFrame() and initialize().
+class VeDemoMainWindow : public UxMainWindow
+{
+public:
+    VeDemoMainWindow()
+    {
+        VeApplication::veInstance()->setMainWindow(this);
+        area = new QWidget(this);
+        stack = new QStackedLayout(area);
+        setCentralWidget(area);
+    }
+    ~VeDemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
+
+protected:
+    QWidget *area = nullptr;
+    QStackedLayout *stack = nullptr;
 };
 
 // Makes the skin FOLDER below ROOT current; call it after the main window's
@@ -38,3 +73,25 @@ inline void veDemoUseSkin(const QString &root, const QString &folder, const char
     if (skin != model->currentSkin() && !model->setCurrentSkin(skin))
         qWarning("%s: skin %s not found under %s", program, qPrintable(folder), qPrintable(root));
 }
+
+// The skin a demo shows: "--skins ROOT" (DEFAULTROOT when not given) and
+// "--skin FOLDER" ("default" when not given).
+struct VeDemoSkin
+{
+    explicit VeDemoSkin(const QStringList &args, const QString &defaultRoot = QString())
+        : root(veDemoArgument(args, QStringLiteral("--skins"))),
+          folder(veDemoArgument(args, QStringLiteral("--skin")))
+    {
+        if (root.isEmpty())
+            root = defaultRoot;
+        if (folder.isEmpty())
+            folder = QStringLiteral("default");
+    }
+    // Makes ROOT the folder skins are read from; call it before the main window is made.
+    void setRoot() const { UxSkinItemModel::instance()->setSkinRootDir(root); }
+    // See veDemoUseSkin().
+    void use(const char *program) const { veDemoUseSkin(root, folder, program); }
+
+    QString root;
+    QString folder;
+};

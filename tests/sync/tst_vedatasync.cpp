@@ -15,46 +15,14 @@
 #include <QFile>
 #include <QSignalSpy>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
+#include "zipfixture.h"
 
 #include <memory>
 
 namespace {
 
-struct Entry
-{
-    QString name;
-    QByteArray content;
-    bool link = false;
-};
-
-QByteArray makeZip(const QList<Entry> &entries)
-{
-    const QString path = VeTestWorld::instance()->tempDir() + QStringLiteral("/build.zip");
-    QFile::remove(path);
-    {
-        QuaZip zip(path);
-        zip.setFileNameCodec("UTF-8");
-        if (!zip.open(QuaZip::mdCreate))
-            return QByteArray();
-        for (const Entry &e : entries) {
-            QuaZipNewInfo info(e.name);
-            if (e.link)
-                info.externalAttr = 0120777u << 16;
-            QuaZipFile file(&zip);
-            if (!file.open(QIODevice::WriteOnly, info))
-                return QByteArray();
-            file.write(e.content);
-            file.close();
-        }
-        zip.close();
-    }
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
+using ZipFixture::Entry;
+using ZipFixture::makeZip;
 
 QStringList filesBelow(const QString &root)
 {
@@ -151,6 +119,7 @@ private slots:
     void md5Road();
     void contentTypes_data();
     void contentTypes();
+    void emptyArchive();
     void badSecondEntry();
     void routing_data();
     void routing();
@@ -361,6 +330,21 @@ void TestVeDataSync::contentTypes()
     QCOMPARE(job.getJsonData(list, job.session()), ok);
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().toMap().value(QStringLiteral("a")).toString(), first);
+}
+
+void TestVeDataSync::emptyArchive()
+{
+    // An archive without entries reads as no documents; an empty body is no archive.
+    ReplyJob job;
+    const QByteArray empty = makeZip({});
+    QCOMPARE(empty.size(), 22);
+    QVERIFY(fetch(job, "application/zip", empty));
+    QVariantList list;
+    QVERIFY(job.getJsonData(list, job.session()));
+    QVERIFY(list.isEmpty());
+    ReplyJob other;
+    QVERIFY(fetch(other, "application/zip", "PK"));
+    QVERIFY(!other.getJsonData(list, other.session()));
 }
 
 void TestVeDataSync::badSecondEntry()

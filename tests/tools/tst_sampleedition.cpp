@@ -2,10 +2,8 @@
 // program's client id, the demo account, its group and first book, the book
 // types and the references between the copies of a word.
 
-#include "syncserverclient.h"
-#include "vesyncedition.h"
+#include "samplesyncfixture.h"
 #include "vesyncroutes.h"
-#include "vesyncserver.h"
 #include "vetestmain.h"
 
 #include <QFile>
@@ -21,19 +19,6 @@ namespace {
 const int kPasswordMin = 6;
 const int kPasswordMax = 16;
 
-QJsonObject object(const QByteArray &body)
-{
-    return QJsonDocument::fromJson(body).object();
-}
-
-QByteArray loginBody(const QString &email, const QString &password)
-{
-    return SyncClient::form({{"LoginForm[appKey]", "velmora"},
-                             {"LoginForm[email]", email},
-                             {"LoginForm[password]", password},
-                             {"yt0", ""}});
-}
-
 // The client id of the program's bootstrap file.
 int programClientId()
 {
@@ -44,7 +29,7 @@ int programClientId()
 
 } // namespace
 
-class TestSampleEdition : public QObject
+class TestSampleEdition : public SampleSyncTest
 {
     Q_OBJECT
 
@@ -61,46 +46,24 @@ private slots:
     void bookTypes();
     void dictionaryEntriesAreTheReferences();
 
-private:
-    QString bookId(const QString &key) const;
-    bool login(const QString &email, const QString &password);
-
-    std::unique_ptr<VeSyncServer> m_server;
-    std::unique_ptr<SyncClient> m_client;
-    VeSyncAccount m_demo;
 };
 
 void TestSampleEdition::initTestCase()
 {
-    m_server.reset(new VeSyncServer);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
-    m_client.reset(new SyncClient(m_server->baseUrl()));
+    startSample();
+    QVERIFY(m_client);
     QCOMPARE(m_server->edition().accounts().size(), 1);
     m_demo = m_server->edition().accounts().first();
 }
 
 void TestSampleEdition::cleanupTestCase()
 {
-    m_client.reset();
-    m_server->stop();
+    stopSample();
 }
 
 void TestSampleEdition::init()
 {
     m_client->resetCookies();
-}
-
-QString TestSampleEdition::bookId(const QString &key) const
-{
-    return VeSyncEdition::objectId(m_server->edition().created(), "book:" + key);
-}
-
-bool TestSampleEdition::login(const QString &email, const QString &password)
-{
-    return object(m_client->post("sync/login", loginBody(email, password)).body)
-        .value("rtv")
-        .toBool();
 }
 
 void TestSampleEdition::programAndEditionShareTheClientId()

@@ -3,9 +3,7 @@
 // fresh user database.
 
 #include "../data/tablefixture.h"
-#include "syncserverclient.h"
-#include "vesyncedition.h"
-#include "vesyncserver.h"
+#include "samplesyncfixture.h"
 #include "vetestmain.h"
 
 #include "veauthors.h"
@@ -26,19 +24,6 @@ using namespace TableFixture;
 
 namespace {
 
-QJsonObject object(const QByteArray &body)
-{
-    return QJsonDocument::fromJson(body).object();
-}
-
-QByteArray loginBody(const QString &email, const QString &password)
-{
-    return SyncClient::form({{"LoginForm[appKey]", "velmora"},
-                             {"LoginForm[email]", email},
-                             {"LoginForm[password]", password},
-                             {"yt0", ""}});
-}
-
 // The JSON document of the first entry of a zip archive.
 QJsonDocument firstEntry(QByteArray bytes)
 {
@@ -53,7 +38,7 @@ QJsonDocument firstEntry(QByteArray bytes)
 
 } // namespace
 
-class TestSyncServerReplies : public QObject
+class TestSyncServerReplies : public SampleSyncTest
 {
     Q_OBJECT
 
@@ -72,49 +57,30 @@ private slots:
     void emailTypedAnotherWay();
 
 private:
-    bool login(SyncClient &client, const QString &email, const QString &password);
-    QString bookId(const QString &key) const;
     QVariantList estvocabbooksOfExtendInfo();
     // Writes the book list as the book sync does: per element the author,
     // then the kbase, then the book.
     void applyBookList(const QJsonArray &elements);
     QJsonArray bookList();
-
-    std::unique_ptr<VeSyncServer> m_server;
-    std::unique_ptr<SyncClient> m_client;
-    VeSyncAccount m_demo;
 };
 
 void TestSyncServerReplies::initTestCase()
 {
-    m_server.reset(new VeSyncServer);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
-    m_client.reset(new SyncClient(m_server->baseUrl()));
+    startSample();
+    QVERIFY(m_client);
     m_demo = m_server->edition().accounts().value(0);
     QVERIFY(!m_demo.email.isEmpty());
 }
 
 void TestSyncServerReplies::cleanupTestCase()
 {
-    m_client.reset();
-    m_server->stop();
+    stopSample();
 }
 
 void TestSyncServerReplies::init()
 {
     QVERIFY(openFresh(m_server->userIdByEmail(m_demo.email)));
     m_client->resetCookies();
-}
-
-bool TestSyncServerReplies::login(SyncClient &client, const QString &email, const QString &password)
-{
-    return object(client.post("sync/login", loginBody(email, password)).body).value("rtv").toBool();
-}
-
-QString TestSyncServerReplies::bookId(const QString &key) const
-{
-    return VeSyncEdition::objectId(m_server->edition().created(), "book:" + key);
 }
 
 QVariantList TestSyncServerReplies::estvocabbooksOfExtendInfo()

@@ -5,6 +5,7 @@
 #include "veapplication.h"
 #include "vepref.h"
 #include "vetestmain.h"
+#include "veurlrecorder.h"
 #include "veupdatewindow.h"
 
 #include <QDesktopServices>
@@ -52,15 +53,6 @@ protected:
 
 } // namespace
 
-class HandOffs : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 class TestVeUpdateWindow : public QObject
 {
     Q_OBJECT
@@ -90,7 +82,7 @@ private:
     VeUpdateServer m_other;
     VePref *m_pref = nullptr;
     TestWindow *m_window = nullptr;
-    HandOffs m_handOffs;
+    VeUrlRecorder m_handOffs;
 };
 
 void TestVeUpdateWindow::initTestCase()
@@ -98,17 +90,14 @@ void TestVeUpdateWindow::initTestCase()
     QVERIFY(m_server.start());
     QVERIFY(m_other.start());
     OlsFixture::useBuiltLibrary();
-    m_pref = new VePref;
-    m_pref->setAppKey("velmora");
-    VeApplication::veInstance()->setPref(m_pref);
-    QDesktopServices::setUrlHandler("file", &m_handOffs, "open");
+    m_pref = OlsFixture::installPref();
+    m_handOffs.handle({"file"});
 }
 
 void TestVeUpdateWindow::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler("file");
-    VeApplication::veInstance()->setPref(nullptr);
-    delete m_pref;
+    m_handOffs.release();
+    OlsFixture::removePref(m_pref);
 }
 
 void TestVeUpdateWindow::init()

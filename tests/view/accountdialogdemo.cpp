@@ -10,37 +10,27 @@
 #include "../support/vedemohelpers.h"
 #include "userpassworddialog.h"
 #include "uxmainwindow.h"
-#include "uxskin.h"
-#include "uxskinitemmodel.h"
-#include "veapplication.h"
-#include "vepref.h"
 #include "vesheet.h"
 #include "vevisitoralertdialog.h"
 
 #include <QLabel>
 #include <QStackedLayout>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
 
-class DemoMainWindow : public UxMainWindow
+class DemoMainWindow : public VeDemoMainWindow
 {
 public:
     DemoMainWindow()
     {
-        VeApplication::veInstance()->setMainWindow(this);
-        auto *area = new QWidget(this);
-        auto *stack = new QStackedLayout(area);
         auto *home = new VeSheet(area);
         home->setTitle(QStringLiteral("Home"));
         home->setCenterWidget(new QLabel(QStringLiteral("Home page"), home));
         stack->addWidget(home);
-        setCentralWidget(area);
         initDlgFrame();
         initialize();
     }
-    ~DemoMainWindow() override { VeApplication::veInstance()->setMainWindow(nullptr); }
 };
 
 } // namespace
@@ -51,18 +41,12 @@ int main(int argc, char **argv)
     VeDemoPrefs prefs(app);
 
     const QStringList args = app.arguments();
-    const QString root = veDemoArgument(args, QStringLiteral("--skins"));
-    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("default");
-    const QString lang = veDemoArgument(args, QStringLiteral("--lang"));
-    if (!lang.isEmpty())
-        app.installTranslators(lang, QStringLiteral("en"));
+    const VeDemoSkin skin(args);
+    veDemoLanguage(app, args);
 
-    UxSkinItemModel *model = UxSkinItemModel::instance();
-    model->setSkinRootDir(root);
+    skin.setRoot();
     DemoMainWindow window;
-    veDemoUseSkin(root, folder, "accountdialogdemo");
+    skin.use("accountdialogdemo");
     window.widgetFrame()->resize(600, 480);
     window.show(true);
 

@@ -15,8 +15,8 @@
 #include "questioncreator.h"
 #include "reciteprompter.h"
 #include "recitequestion.h"
-#include "uxskinitemmodel.h"
 #include "veapplication.h"
+#include "vedemohelpers.h"
 #include "vetestworld.h"
 
 #include <QDir>
@@ -25,12 +25,6 @@
 using namespace LearnFixture;
 
 namespace {
-
-QString argument(const QStringList &args, const QString &name)
-{
-    const int at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
-}
 
 QVariant list(const QVector<int> &ids)
 {
@@ -46,25 +40,19 @@ int main(int argc, char **argv)
 {
     VeTestWorld world;
     VeApplication app(argc, argv);
-    app.setPref(AppPref::instance());
-    AppPref::instance()->setValue(QStringLiteral("disable_css_cache"), true);
+    veDemoSetPref(app, AppPref::instance());
     AppPref::instance()->setValue(QStringLiteral("autoread"), true);
 
     const QStringList args = app.arguments();
-    const QString root = argument(args, QStringLiteral("--skins"));
-    QString folder = argument(args, QStringLiteral("--skin"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("default");
-    const QString out = argument(args, QStringLiteral("--out"));
-    if (root.isEmpty() || out.isEmpty()) {
+    const VeDemoSkin skin(args);
+    const QString out = veDemoArgument(args, QStringLiteral("--out"));
+    if (skin.root.isEmpty() || out.isEmpty()) {
         qWarning("usage: questiondemo --skins ROOT [--skin FOLDER] --out DIR");
         return 2;
     }
     QDir().mkpath(out);
-    UxSkinItemModel *model = UxSkinItemModel::instance();
-    model->setSkinRootDir(root);
-    if (!model->setCurrentSkin(model->skin(root + QLatin1Char('/') + folder)))
-        qWarning("questiondemo: skin %s not found under %s", qPrintable(folder), qPrintable(root));
+    skin.setRoot();
+    skin.use("questiondemo");
     if (!open())
         return 1;
     panelWorld();
@@ -87,7 +75,7 @@ int main(int argc, char **argv)
         state(panel);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);
+        const QString path = QStringLiteral("%1/%2_%3.png").arg(out, skin.folder, name);
         if (!host.grab().save(path))
             qWarning("questiondemo: cannot write %s", qPrintable(path));
     };

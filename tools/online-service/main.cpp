@@ -8,23 +8,20 @@
 
 #include "veupdateserver.h"
 
+#include "vestopsignals.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
 
 int main(int argc, char **argv)
 {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Blocked in every thread from here on; main waits for them below.
+    VeStopSignals stopSignals;
 
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
@@ -81,8 +78,7 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(server.serviceUrl()));
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    stopSignals.wait();
     server.stop();
     return 0;
 }

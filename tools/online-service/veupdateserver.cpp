@@ -1,5 +1,7 @@
 #include "veupdateserver.h"
 
+#include "vehttplistener.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -45,9 +47,7 @@ struct VeUpdateServer::Private
 {
     Options options;
     QMap<QString, Release> releases; // by product key
-    std::unique_ptr<httplib::Server> http;
-    std::thread thread;
-    quint16 port = 0;
+    VeHttpListener listener;
 
     mutable std::mutex mutex; // faults, log, releases
     QList<Request> log;
@@ -193,7 +193,7 @@ QByteArray VeUpdateServer::Private::answerService(const httplib::Request &req)
         QVersionNumber::fromString(it->version) > QVersionNumber::fromString(version)) {
         const QByteArray package = packageOf(*it);
         const QString base = packageBase.isEmpty()
-                                 ? QStringLiteral("http://%1:%2/").arg(options.host).arg(port)
+                                 ? QStringLiteral("http://%1:%2/").arg(options.host).arg(listener.port())
                                  : packageBase;
         answer.insert(QStringLiteral("count"), QStringLiteral("1"));
         const QString name = packageName.isEmpty() ? it->packageName : packageName;
@@ -310,7 +310,7 @@ QByteArray VeUpdateServer::packageBytes(const QString &name, qint64 size)
 
 bool VeUpdateServer::start(QString *error)
 {
-    if (d->http)
+    if (d->listener.isStarted())
         return true;
     QString why;
     if (!d->load(&why)) {
@@ -327,62 +327,41 @@ bool VeUpdateServer::start(QString *error)
         }
     }
     d->stopping = false;
-    d->http.reset(new httplib::Server);
-    d->http->set_keep_alive_timeout(1);
-    d->http->set_read_timeout(5, 0);
-    d->http->Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
+    std::unique_ptr<httplib::Server> http(new httplib::Server);
+    http->set_keep_alive_timeout(1);
+    http->set_read_timeout(5, 0);
+    http->Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
         d->serve(req, res);
     });
-    const std::string host = d->options.host.toStdString();
-    if (d->options.port == 0) {
-        const int port = d->http->bind_to_any_port(host);
-        d->port = port > 0 ? quint16(port) : 0;
-    } else if (d->http->bind_to_port(host, d->options.port)) {
-        d->port = d->options.port;
-    }
-    if (d->port == 0) {
-        d->http.reset();
-        if (error)
-            *error = QStringLiteral("cannot listen on %1:%2").arg(d->options.host).arg(d->options.port);
-        return false;
-    }
-    httplib::Server *http = d->http.get();
-    d->thread = std::thread([http] { http->listen_after_bind(); });
-    for (int i = 0; i < 5000 && !http->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    return d->listener.start(std::move(http), d->options.host, d->options.port, error);
 }
 
 void VeUpdateServer::stop()
 {
-    if (!d->http)
+    if (!d->listener.isStarted())
         return;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->stopping = true;
     }
     d->stallWake.notify_all();
-    d->http->stop();
-    if (d->thread.joinable())
-        d->thread.join();
-    d->http.reset();
-    d->port = 0;
+    d->listener.stop();
     d->logFile.close();
 }
 
 bool VeUpdateServer::isRunning() const
 {
-    return d->http && d->http->is_running();
+    return d->listener.isRunning();
 }
 
 quint16 VeUpdateServer::port() const
 {
-    return d->port;
+    return d->listener.port();
 }
 
 QString VeUpdateServer::baseUrl() const
 {
-    return QStringLiteral("http://%1:%2/").arg(d->options.host).arg(d->port);
+    return QStringLiteral("http://%1:%2/").arg(d->options.host).arg(d->listener.port());
 }
 
 QString VeUpdateServer::serviceUrl() const

@@ -12,22 +12,18 @@
 #include "vesyncedition.h"
 #include "vesyncserver.h"
 
+#include "vestopsignals.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
 
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
 
 int main(int argc, char **argv)
 {
-    // Block the stop signals in every thread; main waits for them below.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Blocked in every thread from here on; main waits for them below.
+    VeStopSignals stopSignals;
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-sync-server"));
@@ -124,8 +120,7 @@ int main(int argc, char **argv)
     }
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    stopSignals.wait();
     server.stop();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "vesyncserver.h"
 
+#include "vehttplistener.h"
+
 #include "veclock.h"
 #include "vehttpserver.h"
 #include "vesyncedition.h"
@@ -17,7 +19,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -60,9 +61,7 @@ struct VeSyncServer::Private
     VeSyncEdition edition;
     VeSyncState state;
     std::unique_ptr<VeSyncRoutes> routes;
-    std::unique_ptr<VeHttpServer> http;
-    std::thread thread;
-    quint16 port = 0;
+    VeHttpListener listener;
 
     mutable std::mutex stateMutex; // one request at a time touches the state
     mutable std::mutex logMutex;
@@ -215,7 +214,7 @@ void VeSyncServer::Private::serve(const httplib::Request &req, const std::string
                 ? f.redirect
                 : QStringLiteral("http://%1:%2/%3")
                       .arg(options.host)
-                      .arg(port)
+                      .arg(listener.port())
                       .arg(f.redirect.startsWith(QLatin1Char('/')) ? f.redirect.mid(1)
                                                                    : f.redirect);
         reply.headers.append({"Location", target.toUtf8()});
@@ -294,7 +293,7 @@ VeSyncServer::~VeSyncServer()
 
 bool VeSyncServer::start(QString *error)
 {
-    if (d->http)
+    if (d->listener.isStarted())
         return true;
     auto fail = [error](const QString &message) {
         if (error)
@@ -324,19 +323,19 @@ bool VeSyncServer::start(QString *error)
     VeHttpServer::Limits limits;
     limits.keepAlive = std::chrono::seconds(qMax(0, d->options.keepAliveSeconds));
     limits.requestDeadline = std::chrono::milliseconds(qMax(1, d->options.requestDeadlineMs));
-    d->http.reset(new VeHttpServer(limits));
-    d->http->set_keep_alive_timeout(d->options.keepAliveSeconds);
+    std::unique_ptr<VeHttpServer> http(new VeHttpServer(limits));
+    http->set_keep_alive_timeout(d->options.keepAliveSeconds);
     const size_t maxBody = 64 * 1024 * 1024;
-    d->http->set_payload_max_length(maxBody);
+    http->set_payload_max_length(maxBody);
     // Byte ranges are cut by the routes, which know the file and clamp the
     // range to it; the HTTP layer would label a range past the end as served.
-    d->http->setupRequest = [](httplib::Request &req) { req.ranges.clear(); };
-    d->http->Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
+    http->setupRequest = [](httplib::Request &req) { req.ranges.clear(); };
+    http->Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
         d->serve(req, std::string(), res);
     });
     // Bodies are read as they come, not through the library's form parser,
     // which refuses form bodies of more than a few kilobytes.
-    d->http->Post(".*", [this, maxBody](const httplib::Request &req, httplib::Response &res,
+    http->Post(".*", [this, maxBody](const httplib::Request &req, httplib::Response &res,
                                         const httplib::ContentReader &reader) {
         std::string body;
         bool tooLarge = false;
@@ -361,58 +360,38 @@ bool VeSyncServer::start(QString *error)
         }
         d->serve(req, body, res);
     });
-    const std::string host = d->options.host.toStdString();
-    if (d->options.port == 0) {
-        const int port = d->http->bind_to_any_port(host);
-        d->port = port > 0 ? quint16(port) : 0;
-    } else if (d->http->bind_to_port(host, d->options.port)) {
-        d->port = d->options.port;
-    }
-    if (d->port == 0) {
-        d->http.reset();
-        return fail(
-            QStringLiteral("cannot listen on %1:%2").arg(d->options.host).arg(d->options.port));
-    }
-    // The socket listens from here on; the thread only accepts.
-    httplib::Server *http = d->http.get();
-    d->thread = std::thread([http] { http->listen_after_bind(); });
-    // stop() only reaches a server that has entered its accept loop, so wait for it.
-    for (int i = 0; i < 5000 && !http->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!d->listener.start(std::move(http), d->options.host, d->options.port, &why))
+        return fail(why);
     return true;
 }
 
 void VeSyncServer::stop()
 {
-    if (!d->http)
+    if (!d->listener.isStarted())
         return;
     {
         std::lock_guard<std::mutex> lock(d->faultMutex);
         d->stopping = true;
     }
     d->stallWake.notify_all();
-    d->http->stop();
-    if (d->thread.joinable())
-        d->thread.join();
-    d->http.reset();
-    d->port = 0;
+    d->listener.stop();
     d->state.close();
     d->logFile.close();
 }
 
 bool VeSyncServer::isRunning() const
 {
-    return d->http && d->http->is_running();
+    return d->listener.isRunning();
 }
 
 quint16 VeSyncServer::port() const
 {
-    return d->port;
+    return d->listener.port();
 }
 
 QString VeSyncServer::baseUrl() const
 {
-    return QStringLiteral("http://%1:%2/").arg(d->options.host).arg(d->port);
+    return QStringLiteral("http://%1:%2/").arg(d->options.host).arg(d->listener.port());
 }
 
 const VeSyncEdition &VeSyncServer::edition() const

@@ -1,5 +1,7 @@
 #include "vestatwidget.h"
 
+#include "vecloudwidget.h"
+
 #include "learnprogressbar.h"
 #include "vebooks.h"
 #include "vedatasynccontroller.h"
@@ -43,6 +45,17 @@ void VeStatWidget::initColors()
     m_rankColors[1] = QColor(Qt::blue);
     m_rankColors[-2] = QColor(Qt::red);
     m_rankColors[0] = QColor(Qt::darkGray);
+    shareRankColors();
+}
+
+// The study cloud draws its rank numbers in the same colours; the bars that
+// set theirs last decide.
+void VeStatWidget::shareRankColors() const
+{
+    QMap<int, QColor> colors;
+    for (const auto &entry : m_rankColors)
+        colors.insert(entry.first, entry.second);
+    VeCloudWidget::setRankColors(colors);
 }
 
 QColor VeStatWidget::scoreLevelColor(int rank) const
@@ -80,6 +93,7 @@ void VeStatWidget::setRankColor(const QString &text)
         if (LearnProgressBar::parseColor(it.value().toString(), colour))
             m_rankColors[rank] = colour;
     }
+    shareRankColors();
 }
 
 void VeStatWidget::reset()

@@ -85,5 +85,7 @@ private:
     int m_topMargin = 6;
     int m_vspacing = 8;
     QColor m_frameColor{199, 210, 217, 255};
+    void shareRankColors() const;
+
     std::map<int, QColor> m_rankColors;
 };
