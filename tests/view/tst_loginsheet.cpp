@@ -13,6 +13,7 @@
 #include "vetestmain.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 namespace {
@@ -24,7 +25,8 @@ template <typename T> T *part(QWidget &sheet, const char *name)
 
 void writeList(const QString &name, const QString &body)
 {
-    const QString path = AppPref::instance()->appDir() + QLatin1Char('/') + name;
+    const QString path =
+        QFileInfo(AppPref::instance()->serversFile()).absolutePath() + QLatin1Char('/') + name;
     QFile::remove(path);
     if (body.isNull())
         return;

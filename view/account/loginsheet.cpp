@@ -4,6 +4,7 @@
 #include "ui_loginsheet.h"
 #include "uxmessagebox.h"
 #include "vemem.h"
+#include "veserverlist.h"
 #include "vesessioncontroller.h"
 #include "vevisitoralertdialog.h"
 
@@ -12,7 +13,6 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QSettings>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -84,20 +84,7 @@ void LoginSheet::init()
 
 QStringList LoginSheet::getLoginDomain(QStringList &names)
 {
-    QStringList urls;
-    const QString dir = AppPref::instance()->appDir();
-    for (const char *file : {"servers_local.txt", "servers.txt"}) {
-        const QString path = dir + QLatin1Char('/') + QLatin1String(file);
-        if (!QFile::exists(path))
-            continue;
-        QSettings ini(path, QSettings::IniFormat);
-        // Top-level keys only: a group such as "loadbalance" is no entry.
-        for (const QString &key : ini.childKeys()) {
-            names << key;
-            urls << ini.value(key).toString();
-        }
-    }
-    return urls;
+    return VeServerList::getLoginDomain(names);
 }
 
 void LoginSheet::loadServerList()
@@ -133,16 +120,7 @@ void LoginSheet::loadServerList()
 
 void LoginSheet::initServerDomain(const QString &url)
 {
-    QStringList names;
-    const QStringList urls = getLoginDomain(names);
-    const QUrl wanted(url);
-    for (int i = 0; i < urls.size(); ++i) {
-        if (QUrl(urls.at(i)) == wanted) {
-            AppPref::instance()->setServerDomain(urls.at(i));
-            AppPref::instance()->setServerName(names.at(i));
-            return;
-        }
-    }
+    VeServerList::initServerDomain(url);
 }
 
 void LoginSheet::onDomainChanged(int index)
