@@ -2,23 +2,21 @@
 #include "downloader.h"
 #include "imagetrimmer.h"
 #include "mainwindow.h"
-#include "networkaccessmanager.h"
 #include "onlineupdate/dornupdatewindow.h"
-#include "onlineupdate/thread_ols.h"
 #include "qtsingleapplication.h"
 #include "settingsheetview.h"
 #include "speaker.h"
 #include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
-#include "vedatabase.h"
 #include "vedatasynccontroller.h"
+#include "vedatabase.h"
 #include "veinitdatacontroller.h"
+#include "velmorastartup.h"
 #include "velog.h"
-#include "vememsave.h"
-#include "veremindercontroller.h"
-#include "vepref.h"
 #include "vesessioncontroller.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QTextStream>
@@ -40,59 +38,50 @@ int main(int argc, char **argv)
     if (building && !VeInitDataController::prepare(app.arguments()))
         return VeInitDataController::kRefusedStatus;
 
-    QCoreApplication::addLibraryPath(pref->appDir() + QStringLiteral("/../plugins"));
+    QDir plugins(pref->appDir());
+    plugins.cd(QStringLiteral("../plugins"));
+    QCoreApplication::addLibraryPath(plugins.absolutePath());
     VeDatabase::instance();
     QApplication::setFont(QFont(QStringLiteral("Tahoma")));
-    QFontDatabase::addApplicationFont(pref->appDir() + QStringLiteral("/font/enphonetic.ttf"));
+    if (QFontDatabase::addApplicationFont(pref->appDir() + QStringLiteral("/font/enphonetic.ttf"))
+        == -1)
+        qDebug("load font enphonetic failed.");
+
+    if (!building && !VelmoraStartup::openUserDatabase())
+        return 1;
 
     dornUpdateWindow::registerFactory();
+    // Made before the main window, so that its login receivers run before
+    // the window's, which may ask for a sync at once.
+    VeDataSyncController::instance();
+    // Changed study preferences go up with a user-info sync when the
+    // settings sheet is left.
+    SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
+    auto *window = new MainWindow(pref->value(QStringLiteral("logout"), 0).toInt() == 0);
+    app.setActivationWindow(window->widgetFrame());
     int rc = 0;
-    {
-        // Made before the main window, so that its login receivers run
-        // before the window's, which may ask for a sync at once.
-        VeDataSyncController *sync = VeDataSyncController::instance();
-        // Changed study preferences go up with a user-info sync when the
-        // settings sheet is left.
-        SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
-        MainWindow window;
-        app.setActivationWindow(window.widgetFrame());
+    if (building) {
+        VeInitDataController *build = VeInitDataController::instance();
+        build->setConsole(&console);
+        const bool started = VeDatabase::instance()->createDatabase() && build->start();
+        window->show(true);
+        window->widgetFrame()->hide();
+        rc = started ? app.exec() : 1;
+    } else {
+        VelmoraStartup::applyFirstSize(window);
+        window->show(true);
         VeSessionController *session = VeSessionController::instance();
-        if (building) {
-            VeInitDataController *build = VeInitDataController::instance();
-            build->setConsole(&console);
-            const bool started = VeDatabase::instance()->createDatabase() && build->start();
-            window.show(true);
-            window.widgetFrame()->hide();
-            rc = started ? app.exec() : 1;
-        } else {
-            window.show(true);
-            session->setCredentialsPrompt(&UserPasswordDialog::prompt);
-            // The media services install themselves for the study panels; the
-            // downloader hands its files to the session's download queue.
-            Downloader::instance();
-            Speaker::instance();
-            ImageTrimmer::instance();
-            session->start(false);
-            rc = app.exec();
-        }
-        // Nothing asks for media any more once the session is gone.
-        Downloader::release();
-        // The sync thread and its jobs (their sessions) end before the
-        // database and the network manager go.
-        sync->deleteJobs();
-        session->stop();
-        QFontDatabase::removeAllApplicationFonts();
-        VePref::removeDir(pref->appTempDir());
-        // The counter thread ends before the database goes: a pass under way
-        // finishes, no further one starts.
-        VeReminderController::instance()->shutdown();
-        // Nothing of a study page is lost: the save thread ends before the
-        // database goes.
-        VeMemSave::instance()->shutdown();
-        Shutdown_pThread_OLS();
-        NetworkAccessManager::release();
-        VeDatabase::release();
-        app.setMainWindow(nullptr);
+        session->setCredentialsPrompt(&UserPasswordDialog::prompt);
+        // The media services install themselves for the study panels; the
+        // downloader hands its files to the session's download queue.
+        Downloader::instance();
+        Speaker::instance();
+        ImageTrimmer::instance();
+        QObject::connect(session, &VeSessionController::needManualLogin, window, &MainWindow::onLogin);
+        session->start(false);
+        rc = app.exec();
     }
+    app.setMainWindow(nullptr);
+    VelmoraStartup::shutDown(window);
     return rc;
 }

@@ -3,169 +3,233 @@
 #include "apppref.h"
 #include "imagetrimmer.h"
 #include "learnsheet.h"
-#include "speaker.h"
+#include "loginsheet.h"
+#include "mainframe.h"
 #include "mainsheet.h"
 #include "settingsheetview.h"
+#include "speaker.h"
 #include "studyoptionsheet.h"
+#include "uxmessagebox.h"
 #include "veapplication.h"
+#include "vebooks.h"
 #include "vedatasynccontroller.h"
+#include "velearncontroller.h"
 #include "velicensesheet.h"
 #include "velogsheet.h"
+#include "vesessioncontroller.h"
+#include "veuser.h"
+#include "vevisitoralertdialog.h"
+#include "uxskinitemmodel.h"
+#include "vememstat.h"
+#include "verandom.h"
 #include "vesheet.h"
 #include "vetrendpatternsheet.h"
+#include "veuserbanner.h"
 #include "veuserinfostat.h"
+#include "veuserremind.h"
 
 #include <QAction>
-#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
-#include <QPushButton>
-#include <QStackedLayout>
+#include <QMovie>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
-MainWindow::MainWindow(QWidget *parent) : UxMainWindow(parent)
+#include <algorithm>
+
+MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(parent)
 {
     // Dialogs made from here on find their frame through the application.
     if (VeApplication *app = VeApplication::veInstance())
         app->setMainWindow(this);
 
-    m_sheetArea = new QWidget(this);
-    m_sheetArea->setObjectName(QStringLiteral("sheetArea"));
-    auto *stack = new QStackedLayout(m_sheetArea);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    m_stack = stack;
-    setCentralWidget(m_sheetArea);
-
-    m_homeSheet = new MainSheet(true, m_sheetArea);
+    m_homeSheet = new MainSheet(showNavigation, this);
     m_homeSheet->setObjectName(QStringLiteral("home"));
-    connect(m_homeSheet, &MainSheet::learnClicked, this, &MainWindow::onLearn);
-    m_homeSheet->addToolbarSpacer();
-    QAction *settings =
-        m_homeSheet->addBottomBarAction(tr("Settings"), QStringLiteral("settingsBtn"), false);
-    connect(settings, &QAction::triggered, this, &MainWindow::onSettings);
-    connect(m_homeSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
-    stack->addWidget(m_homeSheet);
+    setCentralWidget(m_homeSheet);
+    // The sheets laid over the home sheet follow its size.
+    m_homeSheet->installEventFilter(this);
+    initDlgFrame();
 
-    QAction *stat = m_homeSheet->addBottomBarAction(tr("Stat"), QStringLiteral("statBtn"), false);
-    connect(stat, &QAction::triggered, this, &MainWindow::onStat);
-    if (VeUserinfoStat *panel = m_homeSheet->findChild<VeUserinfoStat *>())
-        connect(panel, &VeUserinfoStat::showTrendDialog, this, &MainWindow::onStat);
-    QAction *prefs =
-        m_homeSheet->addBottomBarAction(tr("settings"), QStringLiteral("settingSheetBtn"), false);
-    connect(prefs, &QAction::triggered, this, &MainWindow::onSettingSheet);
-    m_settingSheet = new SettingSheetView(m_sheetArea);
+    connect(m_homeSheet, &MainSheet::learnClicked, this, &MainWindow::onLearn);
+    connect(m_homeSheet, &MainSheet::learnAppBook, this, &MainWindow::onLearnAppBook);
+    connect(m_homeSheet, &MainSheet::bookNotExist, this, &MainWindow::onBookNotExist);
+    connect(m_homeSheet, &MainSheet::showBookSheet, this, &MainWindow::onShowBookList);
+    connect(m_homeSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    MainFrame *frame = m_homeSheet->getMainView();
+    connect(frame->getUserInfoView(), &VeUserinfoStat::showTrendDialog, this,
+            &MainWindow::doShowTrendDialog);
+    connect(frame->getUserRemind(), &VeUserRemind::reviewKbase, this, &MainWindow::onReviewKbase);
+    connect(frame->getUserBanner(), &VeUserBanner::logoutFromUserinfo, this, &MainWindow::onLogout);
+
+    m_settingSheet = new SettingSheetView(m_homeSheet);
+    m_settingSheet->setObjectName(QStringLiteral("settingSheet"));
+    m_settingSheet->hide();
+    connect(m_settingSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
     connect(m_settingSheet, &SettingSheetView::viewLicense, this, &MainWindow::onViewLicense);
     connect(m_settingSheet, &SettingSheetView::doProductUpdate, this,
             &MainWindow::onDoProductUpdate);
-    connect(m_settingSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
-    stack->addWidget(m_settingSheet);
-    m_settingSheet->hide();
-    if (AppPref::instance()->value(QStringLiteral("show_log"), false).toBool()) {
-        QAction *log = m_homeSheet->addBottomBarAction(tr("Log"), QStringLiteral("logBtn"), false);
-        connect(log, &QAction::triggered, this, &MainWindow::onLog);
-        m_logSheet = new VeLogSheet(m_sheetArea);
-        connect(m_logSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
-        stack->addWidget(m_logSheet);
-        m_logSheet->hide();
-    }
 
-    initDlgFrame();
-    setTitleShowMenu(true);
+    // The bottom tool bar. Pages the program does not have yet (book list,
+    // exam, evaluation, dictionary, sync) keep their entries, disabled.
+    AppPref *pref = AppPref::instance();
+    const QString appKey = pref->appKey();
+    const bool fullEdition =
+        appKey == QLatin1String("velmora") || appKey == QLatin1String("kestrian");
+    m_homeSheet->addBottomBarAction(tr("Home"), QStringLiteral("home"), true);
+    QAction *bookList = m_homeSheet->addBottomBarAction(tr("Book List"), QStringLiteral("bookList"), false);
+    connect(bookList, &QAction::triggered, this, &MainWindow::onChangeBook);
+    QAction *bookMenu = m_homeSheet->addBottomBarAction(QString(), QStringLiteral("bookListMenu"), false);
+    connect(bookMenu, &QAction::triggered, this, &MainWindow::onShowBookMenu);
+    QAction *exam = m_homeSheet->addBottomBarAction(tr("exam"), QStringLiteral("exam"), false);
+    exam->setEnabled(false);
+    if (fullEdition) {
+        m_homeSheet->addBottomBarAction(tr("evaluate"), QStringLiteral("evaluate"), false)
+            ->setEnabled(false);
+        m_homeSheet->addBottomBarAction(tr("dict"), QStringLiteral("dict"), false)->setEnabled(false);
+    }
+    QAction *stat = m_homeSheet->addBottomBarAction(tr("Stat"), QStringLiteral("stat"), false);
+    connect(stat, &QAction::triggered, this, &MainWindow::doShowTrendDialog);
+    if (pref->value(QStringLiteral("show_log"), false).toBool()) {
+        m_logSheet = new VeLogSheet(m_homeSheet);
+        m_logSheet->hide();
+        connect(m_logSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+        QAction *log = m_homeSheet->addBottomBarAction(tr("Log"), QStringLiteral("log"), false);
+        connect(log, &QAction::triggered, this, &MainWindow::onLog);
+    }
+    m_homeSheet->addToolbarSpacer();
+    QAction *sync = m_homeSheet->addBottomBarAction(tr("Sync"), QStringLiteral("sync"), false);
+    connect(sync, &QAction::triggered, this, &MainWindow::onSync);
+    QAction *settings = m_homeSheet->addBottomBarAction(tr("settings"), QStringLiteral("settings"), false);
+    connect(settings, &QAction::triggered, this, &MainWindow::onOpenSettings);
+
+    m_bookListMenu = new QMenu(this);
+    m_allBooks = m_bookListMenu->addAction(tr("All Books"));
+    m_favoriteBooks = m_bookListMenu->addAction(tr("Favarite Books"));
+    m_usedBooks = m_bookListMenu->addAction(tr("Used Books"));
+    for (QAction *entry : {m_allBooks, m_favoriteBooks, m_usedBooks})
+        connect(entry, &QAction::triggered, this, &MainWindow::onChangeBook);
+
+    restorePlacementFirst();
+    setWindowTitle(tr("Velmora"));
+    // After the home page, the sync controller and the log sheet connected
+    // theirs: on a login or at a sync's end they run first.
+    VeSessionController *session = VeSessionController::instance();
+    connect(session, &VeSessionController::loginFailed, this, &MainWindow::onLoginFailed);
+    connect(session, &VeSessionController::loginSucceed, this, &MainWindow::onLoginSucceed);
+    VeDataSyncController *syncer = VeDataSyncController::instance();
+    connect(syncer, &VeDataSyncController::syncStarted, this, &MainWindow::onSyncStarted);
+    connect(syncer, &VeDataSyncController::syncEnded, this, &MainWindow::onSyncEnded);
+    restorePlacementSecond();
     initialize();
+    setTitleShowMenu(true);
+
+    setProperty("firstLogin", false);
+    setProperty("syncBeforeClose", false);
 }
 
 MainWindow::~MainWindow()
 {
     // The thumbnail thread ends and the pronunciation player goes with the
-    // window, before the program releases what they use.
+    // window, before the program releases what they use. Each step may have
+    // run already in the shutdown routine.
     ImageTrimmer *trimmer = ImageTrimmer::instance();
     trimmer->quit();
     while (trimmer->isRunning())
         trimmer->wait();
     Speaker::destroyInstance();
+    const QString temp = AppPref::instance()->appTempDir();
+    if (!temp.isEmpty())
+        VePref::removeDir(temp);
+    storePlacement();
 }
 
-void MainWindow::onSettings()
+void MainWindow::restorePlacementFirst()
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (action)
-        action->setChecked(false);
-    QMenu *menu = settingsMenu();
-    if (!menu)
-        return;
-    QWidget *button = action ? m_homeSheet->bottomBar()->widgetForAction(action) : nullptr;
-    const QPoint at = button ? button->mapToGlobal(QPoint(0, 0)) : QCursor::pos();
-    menu->popup(QPoint(at.x(), at.y() - menu->sizeHint().height()));
+    AppPref *pref = AppPref::instance();
+    const QVariant geometry = pref->value(QStringLiteral("mw_geometry"));
+    if (geometry.canConvert<QRect>()) {
+        const QRect rect = geometry.toRect();
+        if (rect.left() <= rect.right() && rect.top() <= rect.bottom() && !rect.isNull())
+            widgetFrame()->setGeometry(rect);
+    }
+    const QVariant state = pref->value(QStringLiteral("mw_state"));
+    if (state.isValid())
+        widgetFrame()->setWindowState(state.type() == QVariant::ByteArray ? Qt::WindowNoState
+                                                           : Qt::WindowStates(state.toInt()));
 }
 
-void MainWindow::onSheetClosed(VeSheet *) {}
+void MainWindow::restorePlacementSecond()
+{
+    AppPref *pref = AppPref::instance();
+    const QVariant geometry = pref->value(QStringLiteral("mw_geometry"));
+    const QVariant state = pref->value(QStringLiteral("mw_state"));
+    if (geometry.isValid() && state.isValid()) {
+        widgetFrame()->restoreGeometry(geometry.toByteArray());
+        restoreState(state.toByteArray(), 0);
+    }
+}
+
+void MainWindow::storePlacement()
+{
+    if (m_placementStored)
+        return;
+    m_placementStored = true;
+    // The placement is the outer frame's, which carries this window.
+    QWidget *outer = widgetFrame();
+    if (outer->isMaximized() || outer->isMinimized())
+        return;
+    AppPref *pref = AppPref::instance();
+    pref->setValue(QStringLiteral("mw_geometry"), outer->saveGeometry());
+    pref->setValue(QStringLiteral("mw_state"), saveState(0));
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_homeSheet && event->type() == QEvent::Resize) {
+        for (VeSheet *sheet : m_homeSheet->findChildren<VeSheet *>(QString(), Qt::FindDirectChildrenOnly))
+            if (sheet->isVisible())
+                placeSheet(sheet);
+    }
+    return UxMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::placeSheet(VeSheet *sheet)
+{
+    sheet->setGeometry(0, 0, m_homeSheet->width(), m_homeSheet->height());
+}
 
 void MainWindow::showSheet(VeSheet *sheet)
 {
     if (!sheet)
         return;
-    if (auto *action = qobject_cast<QAction *>(sender()))
-        action->setChecked(false);
-    sheet->setGeometry(0, 0, m_sheetArea->width(), m_sheetArea->height());
-    sheet->show();
+    placeSheet(sheet);
+    // The home page lies below: a sheet over it covers it whole.
+    sheet->setAutoFillBackground(true);
+    sheet->setVisible(true);
     sheet->raise();
 }
 
-void MainWindow::onStat()
+void MainWindow::infoBox(const QString &text)
 {
-    if (!m_trendSheet) {
-        m_trendSheet = new VeTrendPatternSheet(m_sheetArea);
-        m_trendSheet->resize(m_sheetArea->size());
-        connect(m_trendSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
-        m_stack->addWidget(m_trendSheet);
-    }
-    const VeUserinfoStat *panel = m_homeSheet->findChild<VeUserinfoStat *>();
-    showSheet(m_trendSheet);
-    m_trendSheet->start(panel ? panel->getKbaseId() : QString());
-}
-
-void MainWindow::onSettingSheet()
-{
-    showSheet(m_settingSheet);
-    m_settingSheet->start();
-}
-
-void MainWindow::onLog()
-{
-    if (m_logSheet)
-        showSheet(m_logSheet);
-}
-
-void MainWindow::onViewLicense()
-{
-    if (!m_licenseSheet) {
-        // In the sheet stack, so that it lies over the settings sheet too.
-        m_licenseSheet = new VeLicenseSheet(m_sheetArea);
-        m_stack->addWidget(m_licenseSheet);
-    }
-    m_licenseSheet->show();
-    m_licenseSheet->raise();
-}
-
-void MainWindow::onDoProductUpdate()
-{
-    on_helpCheckUpdate();
+    UxMessageBox *box = UxMessageBox::info(text, QString(), true);
+    connect(box, &UxMessageBox::clicked, box, &QWidget::close);
 }
 
 void MainWindow::initLearnSheet()
 {
     if (m_learnSheet)
         return;
-    auto *stack = static_cast<QStackedLayout *>(m_sheetArea->layout());
-    m_learnSheet = new LearnSheet(m_sheetArea);
+    m_learnSheet = new LearnSheet(m_homeSheet);
     m_learnSheet->setObjectName(QStringLiteral("learnSheet"));
     m_learnSheet->hide();
-    m_studyOptionSheet = new StudyOptionSheet(m_sheetArea);
+    m_studyOptionSheet = new StudyOptionSheet(m_homeSheet);
     m_studyOptionSheet->setObjectName(QStringLiteral("studyOptionSheet"));
     m_studyOptionSheet->hide();
     // The study sheet connects first, so its start runs before onStudyOption.
     m_learnSheet->setOptionSheet(m_studyOptionSheet);
-    stack->addWidget(m_learnSheet);
-    stack->addWidget(m_studyOptionSheet);
     connect(m_learnSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
     connect(m_learnSheet, &LearnSheet::learnFinished, this, &MainWindow::onLearnFinished);
     connect(m_studyOptionSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
@@ -175,10 +239,11 @@ void MainWindow::initLearnSheet()
 void MainWindow::onLearn()
 {
     const QString bookId = AppPref::instance()->currentBookId();
-    // Without a current book there is nothing to study yet: the book list
-    // that lets the user pick one comes with the books.
-    if (bookId.isEmpty())
+    if (bookId.isEmpty()) {
+        setProperty("select_book_for_learn", true);
+        onShowBookList(0, false);
         return;
+    }
     initLearnSheet();
     showSheet(m_studyOptionSheet);
     setProperty("select_book_for_learn", false);
@@ -190,9 +255,316 @@ void MainWindow::onStudyOption()
     showSheet(m_learnSheet);
 }
 
+void MainWindow::onRemindLearn(int mode, int count, const QString &bookId)
+{
+    if (bookId.isEmpty()) {
+        infoBox(tr("No default book for this kbase"));
+        return;
+    }
+    initLearnSheet();
+    m_studyOptionSheet->learnBook(mode, count, bookId);
+}
+
+void MainWindow::onLearnAppBook(const QString &bookId, int count)
+{
+    if (bookId.isEmpty()) {
+        infoBox(tr("No new item need to study"));
+        return;
+    }
+    AppPref *pref = AppPref::instance();
+    if (pref->currentBookId() != bookId)
+        pref->setCurrentBookId(bookId);
+    initLearnSheet();
+    showSheet(m_learnSheet);
+    m_learnSheet->start(0, count, 0, bookId, QString());
+}
+
+void MainWindow::onBookNotExist(const QString &bookId)
+{
+    if (bookId.isEmpty()) {
+        infoBox(tr("The book need download from server"));
+        return;
+    }
+    const VeBook book = VeBooks::instance()->bookById(bookId);
+    const QString name = book.full_name.isEmpty() ? book.name : book.full_name;
+    infoBox(tr("The book %1 need download from server").arg(UxMessageBox::plainText(name)));
+}
+
+std::vector<QString> MainWindow::reviewOrder(std::vector<QString> ids, const QString &firstKbase)
+{
+    if (ids.size() < 2)
+        return ids;
+    const auto first = std::find(ids.begin(), ids.end(), firstKbase);
+    const bool lead = !firstKbase.isEmpty() && first != ids.end();
+    if (lead)
+        ids.erase(first);
+    // Fisher-Yates over the program's one random source.
+    for (int i = int(ids.size()) - 1; i > 0; --i)
+        std::swap(ids[size_t(i)], ids[size_t(VeRandom::bounded(i + 1))]);
+    if (lead)
+        ids.insert(ids.begin(), firstKbase);
+    return ids;
+}
+
+void MainWindow::onReviewKbase(const QString &kbaseId)
+{
+    initLearnSheet();
+    showSheet(m_learnSheet);
+    VeUserRemind *remind = m_homeSheet->getMainView()->getUserRemind();
+    if (kbaseId.isEmpty()) {
+        std::vector<QString> ids = remind->reviewKbaseIds();
+        AppPref *pref = AppPref::instance();
+        if (ids.empty())
+            ids = VeMemStat::instance()->kbaseIds(pref->userId());
+        const QString bookKbase = VeBooks::instance()->bookById(pref->currentBookId()).kbid;
+        VeLearnController::instance()->setKbaseIds(reviewOrder(ids, bookKbase));
+    }
+    m_learnSheet->start(1, 0, remind->reviewCount(kbaseId), QString(), kbaseId);
+}
+
+void MainWindow::onShowBookMenu()
+{
+    auto *button = m_homeSheet->findChild<QToolButton *>(QStringLiteral("bookList"));
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    if (!button)
+        return;
+    const QPoint at = button->mapToGlobal(QPoint(0, 0));
+    m_bookListMenu->popup(QPoint(at.x(), at.y() - m_bookListMenu->sizeHint().height()));
+}
+
+void MainWindow::onChangeBook()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    int filter = 0;
+    if (action == m_favoriteBooks)
+        filter = 1;
+    else if (action == m_usedBooks)
+        filter = 2;
+    if (action && action->isCheckable())
+        action->setChecked(false);
+    onShowBookList(filter, true);
+}
+
+void MainWindow::onShowBookList(int, bool)
+{
+    // The book lists come with the books' pages; until then there is no list
+    // to pick from, and a Learn that waited for one goes nowhere.
+    setProperty("select_book_for_learn", false);
+}
+
+void MainWindow::onSheetClosed(VeSheet *)
+{
+    // The sheet stack has shown the sheet below already.
+}
+
+void MainWindow::onOpenSettings()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    showSheet(m_settingSheet);
+    m_settingSheet->start();
+}
+
+void MainWindow::onViewLicense()
+{
+    if (!m_licenseSheet) {
+        m_licenseSheet = new VeLicenseSheet(m_homeSheet);
+        m_licenseSheet->setObjectName(QStringLiteral("licenseSheet"));
+    }
+    showSheet(m_licenseSheet);
+}
+
+void MainWindow::onDoProductUpdate()
+{
+    on_helpCheckUpdate();
+}
+
+void MainWindow::onLog()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    showSheet(m_logSheet);
+}
+
+void MainWindow::doShowTrendDialog()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    if (!m_trendSheet) {
+        m_trendSheet = new VeTrendPatternSheet(m_homeSheet);
+        m_trendSheet->setObjectName(QStringLiteral("trendSheet"));
+        m_trendSheet->hide();
+        connect(m_trendSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    }
+    showSheet(m_trendSheet);
+    m_trendSheet->start(m_homeSheet->getMainView()->getUserInfoView()->getKbaseId());
+}
+
 void MainWindow::onLearnFinished()
 {
+    m_homeSheet->getMainView()->onUserLearnInfoChanged();
     VeDataSyncController *sync = VeDataSyncController::instance();
     sync->syncMems();
     sync->syncUserExtendInfo();
+}
+
+void MainWindow::initLoginSheet()
+{
+    if (m_loginSheet)
+        return;
+    m_loginSheet = new LoginSheet(m_homeSheet);
+    m_loginSheet->setObjectName(QStringLiteral("loginSheet"));
+    m_loginSheet->hide();
+    connect(m_loginSheet, &LoginSheet::firstLoginSucceed, this, &MainWindow::onFirstLoginSucceed);
+}
+
+bool MainWindow::askStopSync(bool onlyWithServerLogin)
+{
+    VeDataSyncController *sync = VeDataSyncController::instance();
+    if (!sync->isSyncing() || (onlyWithServerLogin && !sync->hasServerLogin()))
+        return true;
+    const int answer = UxMessageBox::questionEx(
+        tr("It's syncing with server, Are you sure to logout?"), tr("Error"), 160,
+        QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, true);
+    if (answer != QDialogButtonBox::Yes)
+        return false;
+    sync->stopSync();
+    return true;
+}
+
+void MainWindow::onLogin()
+{
+    if (!askStopSync(true))
+        return;
+    const bool bySession = sender() == VeSessionController::instance();
+    initLoginSheet();
+    if (!widgetFrame()->isVisible())
+        show(true);
+    showSheet(m_loginSheet);
+    m_loginSheet->start(QString());
+    m_loginSheet->setAutoLogin(bySession);
+}
+
+void MainWindow::onLoginFailed(const QString &text)
+{
+    if (m_loginSheet && m_loginSheet->isVisible())
+        return;
+    onLogin();
+    if (m_loginSheet)
+        m_loginSheet->setAutoLogin(false);
+    UxMessageBox *box = UxMessageBox::info(
+        UxMessageBox::plainText(text) + tr("please login again."), tr("Error"), true);
+    connect(box, &UxMessageBox::clicked, box, &QWidget::close);
+}
+
+void MainWindow::onLoginSucceed()
+{
+    if (VeSessionController::instance()->loginState() == 3)
+        return;
+    VeDataSyncController *sync = VeDataSyncController::instance();
+    if (!sync->isSyncing())
+        sync->syncBookAndMems();
+}
+
+void MainWindow::onFirstLoginSucceed()
+{
+    VeDataSyncController::instance()->syncBookAndMems();
+    m_firstLoginBox = UxMessageBox::message(tr("Syncing user info, please wait..."), QString(), true);
+    m_firstLoginBox->setObjectName(QStringLiteral("firstLoginSucceed"));
+    setProperty("firstLogin", true);
+    connect(m_firstLoginBox, &UxMessageBox::clicked, this, &MainWindow::onFirstLoginMsgClicked);
+}
+
+void MainWindow::onFirstLoginMsgClicked(int button)
+{
+    auto *box = qobject_cast<UxMessageBox *>(sender());
+    if (!box)
+        return;
+    box->close();
+    box->deleteLater();
+    if (box->objectName() == QLatin1String("firstLoginSucceed") && button == QDialogButtonBox::Close)
+        VeDataSyncController::instance()->stopSync();
+}
+
+void MainWindow::onLogout()
+{
+    if (!askStopSync(false))
+        return;
+    initLoginSheet();
+    m_loginSheet->start(QString());
+    if (!widgetFrame()->isVisible())
+        show(true);
+    showSheet(m_loginSheet);
+    AppPref::instance()->setValue(QStringLiteral("logout"), 1);
+}
+
+void MainWindow::onSync()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    VeDataSyncController *sync = VeDataSyncController::instance();
+    if (action)
+        action->setChecked(sync->isSyncing());
+    if (VeSessionController::isVisitorMode()) {
+        VeVisitorAlertDialog::instance()->show();
+        return;
+    }
+    const int group = m_homeSheet->getMainView()->getUserBanner()->user.grpid;
+    if (group != 1 && group != 2)
+        return;
+    if (!sync->isSyncing()) {
+        sync->syncBookAndMems();
+        return;
+    }
+    const int answer = UxMessageBox::questionEx(
+        tr("It's syncing with server, Are you sure to stop it?"), tr("Error"), 160,
+        QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, true);
+    if (answer == QDialogButtonBox::Yes)
+        sync->stopSync();
+}
+
+void MainWindow::onSyncStarted()
+{
+    auto *button = m_homeSheet->findChild<QToolButton *>(QStringLiteral("sync"));
+    if (!button)
+        return;
+    auto *label = button->findChild<QLabel *>(QStringLiteral("syncLabel"));
+    if (!label) {
+        label = new QLabel(button);
+        label->setObjectName(QStringLiteral("syncLabel"));
+        label->setAlignment(Qt::AlignCenter);
+        auto *layout = new QHBoxLayout(button);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label);
+    }
+    const QString file = UxSkinItemModel::instance()->priorSkinPath(QStringLiteral("sync.mng"));
+    if (QMovie *movie = label->movie()) {
+        movie->stop();
+        movie->setFileName(file);
+    } else {
+        label->setMovie(new QMovie(file, QByteArray(), label));
+    }
+    label->show();
+    label->movie()->start();
+    button->setChecked(true);
+}
+
+void MainWindow::onSyncEnded()
+{
+    if (auto *button = m_homeSheet->findChild<QToolButton *>(QStringLiteral("sync"))) {
+        button->setChecked(false);
+        if (auto *label = button->findChild<QLabel *>(QStringLiteral("syncLabel"))) {
+            if (label->movie())
+                label->movie()->stop();
+            label->hide();
+        }
+    }
+    if (property("firstLogin").toBool()) {
+        setProperty("firstLogin", false);
+        if (m_firstLoginBox) {
+            m_firstLoginBox->close();
+            m_firstLoginBox->deleteLater();
+            m_firstLoginBox = nullptr;
+        }
+    }
 }

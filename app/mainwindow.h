@@ -2,9 +2,15 @@
 
 #include "uxmainwindow.h"
 
+#include <QString>
+#include <vector>
+
 class LearnSheet;
-class QStackedLayout;
+class LoginSheet;
+class UxMessageBox;
 class MainSheet;
+class QAction;
+class QMenu;
 class SettingSheetView;
 class StudyOptionSheet;
 class VeLicenseSheet;
@@ -12,46 +18,94 @@ class VeLogSheet;
 class VeSheet;
 class VeTrendPatternSheet;
 
-// The program's main window: the sheet stack in the framework's skinned
-// window, with the home sheet at the bottom. The home sheet's Settings button
-// opens the Settings menu (skin, font, help); "Stat" the trend chart of the
-// home page's kbase, "settings" the settings sheet and, with "show_log", "Log"
-// the log sheet.
+// The program's only top-level window: the home sheet as its centre, the
+// home sheet's bottom tool bar, every other page a sheet laid over the home
+// sheet and kept for the rest of the run once made. Tool-bar entries whose
+// pages the program does not have yet stay disabled.
 class MainWindow : public UxMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(bool showNavigation = true, QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    QSize minimumSizeHint() const override { return QSize(320, 640); }
 
     MainSheet *homeSheet() const { return m_homeSheet; }
     LearnSheet *learnSheet() const { return m_learnSheet; }
     StudyOptionSheet *studyOptionSheet() const { return m_studyOptionSheet; }
+    SettingSheetView *settingSheet() const { return m_settingSheet; }
+    VeLogSheet *logSheet() const { return m_logSheet; }
+    VeLicenseSheet *licenseSheet() const { return m_licenseSheet; }
+    VeTrendPatternSheet *trendSheet() const { return m_trendSheet; }
+    QMenu *bookListMenu() const { return m_bookListMenu; }
+    LoginSheet *loginSheet() const { return m_loginSheet; }
+    UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
+    void initLoginSheet();
+
+    // The kbases a review of every kbase goes through, in order: the current
+    // book's kbase first when it is among them, the others shuffled.
+    static std::vector<QString> reviewOrder(std::vector<QString> ids, const QString &firstKbase);
+
+public slots:
+    // Shows the login sheet; the session controller asks for it when it
+    // cannot log in by itself.
+    void onLogin();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected slots:
-    void onSettings();
+    void onLearn();
+    void onRemindLearn(int mode, int count, const QString &bookId);
+    void onShowBookMenu();
+    void onChangeBook();
+    void onShowBookList(int filter, bool studyMode);
     void onSheetClosed(VeSheet *sheet);
-    void onStat();
-    void onSettingSheet();
-    void onLog();
+    void onOpenSettings();
     void onViewLicense();
     void onDoProductUpdate();
-    void onLearn();
+    void onLog();
+    void onReviewKbase(const QString &kbaseId);
     void onStudyOption();
+    void onLearnAppBook(const QString &bookId, int count);
+    void onBookNotExist(const QString &bookId);
+    void doShowTrendDialog();
     void onLearnFinished();
+    void onSync();
+    void onLoginFailed(const QString &text);
+    void onSyncStarted();
+    void onSyncEnded();
+    void onFirstLoginMsgClicked(int button);
+    void onFirstLoginSucceed();
+    void onLoginSucceed();
+    void onLogout();
 
 private:
-    QWidget *m_sheetArea = nullptr;
+    void placeSheet(VeSheet *sheet);
+    // Before a login, logout or user change: false when a sync runs and the
+    // user does not want it stopped.
+    bool askStopSync(bool onlyWithServerLogin);
+    void infoBox(const QString &text);
+    void restorePlacementFirst();
+    void restorePlacementSecond();
+    void storePlacement();
 
     MainSheet *m_homeSheet = nullptr;
-    QStackedLayout *m_stack = nullptr;
+    LearnSheet *m_learnSheet = nullptr;
+    StudyOptionSheet *m_studyOptionSheet = nullptr;
     SettingSheetView *m_settingSheet = nullptr;
     VeLogSheet *m_logSheet = nullptr;
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
-    LearnSheet *m_learnSheet = nullptr;
-    StudyOptionSheet *m_studyOptionSheet = nullptr;
+    LoginSheet *m_loginSheet = nullptr;
+    UxMessageBox *m_firstLoginBox = nullptr;
+    QMenu *m_bookListMenu = nullptr;
+    QAction *m_allBooks = nullptr;
+    QAction *m_favoriteBooks = nullptr;
+    QAction *m_usedBooks = nullptr;
+    bool m_placementStored = false;
 };

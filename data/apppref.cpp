@@ -620,3 +620,13 @@ QString AppPref::authSettingKey(const QString &origin, const char *suffix)
     return QString::fromLatin1(QUrl::toPercentEncoding(origin)) + QLatin1Char(':') +
            QLatin1String(suffix);
 }
+
+QString AppPref::defaultServerDomain()
+{
+    return QLatin1String(kDefaultServerDomain);
+}
+
+QString AppPref::defaultServerName()
+{
+    return QLatin1String(kDefaultServerName);
+}

@@ -26,6 +26,9 @@ public:
     bool isNormalSyncMode() const;
 
     QString serverDomain() const;
+    // The built-in sync server, used when no server list names one.
+    static QString defaultServerDomain();
+    static QString defaultServerName();
     void setServerDomain(const QString &domain);
     QString serverName() const;
     void setServerName(const QString &name);

@@ -19,6 +19,9 @@ UxWidgetFrame::UxWidgetFrame(QWidget *parent, QWidget *child)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The carried window's size hints stay hints: a window that asks for more
+    // room than its first size still opens at that size.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     if (child)
         layout->addWidget(child);
 }

@@ -1,11 +1,13 @@
 // The main window's study road over the fixture database: the home page's
-// current book, Learn to the options sheet, Start Learn to a started run on
+// Learn button to the options sheet, Start Learn to a started run on
 // the study sheet, and the memory and user-extension syncs queued when a run
 // that changed something ends.
 
 #include "learnfixture.h"
 #include "vetestmain.h"
 
+#include "currentbookwidget.h"
+#include "mainframe.h"
 #include "mainsheet.h"
 #include "learnsheet.h"
 #include "mainwindow.h"
@@ -55,16 +57,27 @@ private slots:
     }
     void cleanupTestCase() { VeDataSyncController::instance()->stopSync(); }
 
+    void learnWithoutBookStaysHome();
     void studyRoad();
 };
+
+void TestMainWindowStudy::learnWithoutBookStaysHome()
+{
+    AppPref::instance()->setCurrentBookId(QString());
+    MainWindow window;
+    emit window.homeSheet()->learnClicked();
+    // No book list to pick from yet: nothing opens and no pick is awaited.
+    QVERIFY(!window.studyOptionSheet());
+    QCOMPARE(window.property("select_book_for_learn").toBool(), false);
+}
 
 void TestMainWindowStudy::studyRoad()
 {
     AppPref::instance()->setCurrentBookId(book(1));
     MainWindow window;
     window.show(true);
-    // The home page's Learn.
-    QPushButton *learn = window.homeSheet()->findChild<QPushButton *>(QStringLiteral("learnButton"));
+    auto *learn = window.homeSheet()->getMainView()->currentBookWidget()->findChild<QPushButton *>(
+        QStringLiteral("learnButton"));
     QVERIFY(learn);
     learn->click();
     StudyOptionSheet *options = window.studyOptionSheet();

@@ -1,0 +1,26 @@
+#pragma once
+
+class MainWindow;
+
+// The steps of the program's start and end that main runs around its window,
+// apart so that tests and benchmarks can run them in-process.
+namespace VelmoraStartup {
+
+// True when the window opens at its first-run size: no stored placement, or
+// a geometry without a state.
+bool needsFirstSize();
+// Gives the window its first-run size, 320 x 520, when needsFirstSize().
+void applyFirstSize(MainWindow *window);
+
+// Opens the current user's database. False only when a user is set and the
+// database cannot be opened (the database has said why); with no user yet
+// there is nothing to open and start-up goes on.
+bool openUserDatabase();
+
+// The end of a run, in order: the counter thread, the sync thread, the save
+// thread, the thumbnail thread, the speaker, the downloader and the session
+// stop; then the window (null when there is none), fonts, the temporary
+// folder, the network manager and the database.
+void shutDown(MainWindow *window);
+
+} // namespace VelmoraStartup
