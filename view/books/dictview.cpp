@@ -315,6 +315,10 @@ void DictView::historyWidgetPosition()
     }
     const QMargins margins = ui->dictInputFrame->contentsMargins();
     const int y = mapToParent(QPoint(margins.right(), margins.bottom())).y() - 7;
+    // A view lower than the popup keeps "Clear history" inside it.
+    const int room = height() - y - 2;
+    if (room > 0 && room < size.height())
+        size.setHeight(room);
     m_history->resize(size);
     m_history->move(x, y);
 }
