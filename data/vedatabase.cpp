@@ -190,7 +190,8 @@ QSqlDatabase VeDatabase::database()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn->name);
         if (!file.isEmpty()) {
             db.setDatabaseName(file);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_ENABLE_REGEXP").arg(kBusyTimeoutMs));
             if (db.open()) {
                 // Readers on other threads must not block the writer and the
                 // other way round: write-ahead log.

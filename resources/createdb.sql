@@ -103,6 +103,7 @@ CREATE INDEX krecords__id ON krecords (_id);
 CREATE INDEX krecords_bkid_ord ON krecords (bkid, ord);
 CREATE INDEX krecords_ref_id ON krecords (ref_id);
 CREATE INDEX krecords_kbid ON krecords (kbid);
+CREATE INDEX krecords_bkid_question ON krecords (bkid, question COLLATE NOCASE);
 
 CREATE TABLE krecords_krecords (
     id INTEGER PRIMARY KEY,
