@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "dictsheet.h"
+
 #include "apppref.h"
 #include "imagetrimmer.h"
 #include "learnsheet.h"
@@ -73,7 +75,7 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
             &MainWindow::onDoProductUpdate);
 
     // The bottom tool bar. Pages the program does not have yet (book list,
-    // exam, evaluation, dictionary, sync) keep their entries, disabled.
+    // exam, evaluation, sync) keep their entries, disabled.
     AppPref *pref = AppPref::instance();
     const QString appKey = pref->appKey();
     const bool fullEdition =
@@ -88,7 +90,8 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     if (fullEdition) {
         m_homeSheet->addBottomBarAction(tr("evaluate"), QStringLiteral("evaluate"), false)
             ->setEnabled(false);
-        m_homeSheet->addBottomBarAction(tr("dict"), QStringLiteral("dict"), false)->setEnabled(false);
+        QAction *dict = m_homeSheet->addBottomBarAction(tr("dict"), QStringLiteral("dict"), false);
+        connect(dict, &QAction::triggered, this, &MainWindow::onOpenDict);
     }
     QAction *stat = m_homeSheet->addBottomBarAction(tr("Stat"), QStringLiteral("stat"), false);
     connect(stat, &QAction::triggered, this, &MainWindow::doShowTrendDialog);
@@ -399,6 +402,22 @@ void MainWindow::doShowTrendDialog()
     }
     showSheet(m_trendSheet);
     m_trendSheet->start(m_homeSheet->getMainView()->getUserInfoView()->getKbaseId());
+}
+
+void MainWindow::onOpenDict()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    if (!m_dictSheet) {
+        m_dictSheet = new DictSheet(m_homeSheet);
+        m_dictSheet->setObjectName(QStringLiteral("dictSheet"));
+        m_dictSheet->hide();
+        connect(m_dictSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+        // Words marked in the dictionary go up like a study run's results.
+        connect(m_dictSheet, &DictSheet::dictFinished, this, &MainWindow::onLearnFinished);
+    }
+    showSheet(m_dictSheet);
+    m_dictSheet->start();
 }
 
 void MainWindow::onLearnFinished()

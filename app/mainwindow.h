@@ -16,6 +16,7 @@ class StudyOptionSheet;
 class VeLicenseSheet;
 class VeLogSheet;
 class VeSheet;
+class DictSheet;
 class VeTrendPatternSheet;
 
 // The program's only top-level window: the home sheet as its centre, the
@@ -74,6 +75,7 @@ protected slots:
     void onLearnAppBook(const QString &bookId, int count);
     void onBookNotExist(const QString &bookId);
     void doShowTrendDialog();
+    void onOpenDict();
     void onLearnFinished();
     void onSync();
     void onLoginFailed(const QString &text);
@@ -101,6 +103,7 @@ private:
     VeLogSheet *m_logSheet = nullptr;
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
+    DictSheet *m_dictSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;

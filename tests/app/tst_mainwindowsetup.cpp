@@ -157,6 +157,7 @@ void TestMainWindowSetup::routing_data()
     QTest::newRow("settings") << "settings" << "SettingSheetView";
     QTest::newRow("stat") << "stat" << "VeTrendPatternSheet";
     QTest::newRow("log") << "log" << "VeLogSheet";
+    QTest::newRow("dict") << "dict" << "DictSheet";
 }
 
 void TestMainWindowSetup::routing()
