@@ -13,10 +13,31 @@
 
 #include <QMutex>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTest>
 
 namespace SyncFixture {
+
+// One value read, or a statement run, on this thread's connection with bound
+// values.
+inline QVariant scalar(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(sql);
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    return query.exec() && query.next() ? query.value(0) : QVariant();
+}
+
+inline bool exec(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(sql);
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    return query.exec();
+}
 
 inline void setUpWorld()
 {

@@ -28,14 +28,7 @@ const QString kInitZip = QStringLiteral("download/sync/book_list_12.zip");
 const QString kUpdateMd5 = QStringLiteral("download/sync/update_book_list_12.md5");
 const QString kUpdateZip = QStringLiteral("download/sync/update_book_list_12.zip");
 
-QVariant scalar(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(VeDatabase::database());
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    return query.exec() && query.next() ? query.value(0) : QVariant();
-}
+using SyncFixture::scalar;
 
 // Where the job reads a stored copy, and where it writes one.
 QString readCopy(const QString &name)

@@ -21,14 +21,7 @@
 
 namespace {
 
-QVariant scalar(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(VeDatabase::database());
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    return query.exec() && query.next() ? query.value(0) : QVariant();
-}
+using SyncFixture::scalar;
 
 int krecordsOf(const QString &bookId)
 {

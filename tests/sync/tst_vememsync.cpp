@@ -23,23 +23,8 @@
 
 namespace {
 
-QVariant scalar(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(VeDatabase::database());
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    return query.exec() && query.next() ? query.value(0) : QVariant();
-}
-
-bool exec(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(VeDatabase::database());
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    return query.exec();
-}
+using SyncFixture::scalar;
+using SyncFixture::exec;
 
 QStringList fieldNames(const VeSyncRequest &r)
 {
