@@ -9,13 +9,20 @@
 #include "vefixturedb.h"
 #include "vetestworld.h"
 
+#include "velog.h"
 #include "vesessioncontroller.h"
+#include "vesyncserver.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTest>
+
+#include <memory>
 
 namespace SyncFixture {
 
@@ -97,5 +104,43 @@ struct LogCapture
         lines().clear();
     }
 };
+
+// Where a job reads the stored MD5 copy of a user's file, and where it writes
+// the copy of a shared one.
+inline QString readCopy(const QString &name)
+{
+    AppPref *pref = AppPref::instance();
+    return QStringLiteral("%1/velmora_%2_%3").arg(pref->md5DirForWrite(), pref->userId(), name);
+}
+
+inline QString writtenCopy(const QString &name)
+{
+    return QStringLiteral("%1/velmora_%2").arg(AppPref::instance()->md5DirForWrite(), name);
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The world of a job test: general log lines captured, a stand-in on a free
+// port as the server, and the demo account logged in online.
+inline bool startServerAndLogIn(std::unique_ptr<VeSyncServer> &server)
+{
+    setUpWorld();
+    VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
+    LogCapture::install();
+    server.reset(new VeSyncServer);
+    QString error;
+    if (!server->start(&error)) {
+        qWarning("the stand-in did not start: %s", qPrintable(error));
+        return false;
+    }
+    AppPref::instance()->setServerDomain(server->baseUrl());
+    return loginOnline(QStringLiteral("demo@velmora.test"), QStringLiteral("demo-velmora-24"));
+}
 
 } // namespace SyncFixture

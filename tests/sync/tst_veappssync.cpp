@@ -21,6 +21,10 @@
 
 namespace {
 
+using SyncFixture::readCopy;
+using SyncFixture::writtenCopy;
+using SyncFixture::writeFile;
+
 const QString kAppsMd5 = QStringLiteral("download/sync/apps_12.md5");
 const QString kAppsZip = QStringLiteral("download/sync/apps_12.zip");
 const QString kImgMd5 = QStringLiteral("download/sync/img_apps_12.md5");
@@ -30,25 +34,6 @@ int count(const QString &sql)
 {
     QSqlQuery query(VeDatabase::database());
     return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
-}
-
-QString readCopy(const QString &name)
-{
-    AppPref *pref = AppPref::instance();
-    return QStringLiteral("%1/velmora_%2_%3").arg(pref->md5DirForWrite(), pref->userId(), name);
-}
-
-QString writtenCopy(const QString &name)
-{
-    return QStringLiteral("%1/velmora_%2").arg(AppPref::instance()->md5DirForWrite(), name);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 } // namespace
@@ -82,15 +67,7 @@ private:
 
 void TestVeAppsSync::initTestCase()
 {
-    SyncFixture::setUpWorld();
-    VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
-    SyncFixture::LogCapture::install();
-    m_server.reset(new VeSyncServer);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
-    AppPref::instance()->setServerDomain(m_server->baseUrl());
-    QVERIFY(SyncFixture::loginOnline(QStringLiteral("demo@velmora.test"),
-                                     QStringLiteral("demo-velmora-24")));
+    QVERIFY(SyncFixture::startServerAndLogIn(m_server));
     AppPref::instance()->setSyncMode(false);
     VeDataSyncBase::setArguments({QStringLiteral("velmora"), QStringLiteral("12")});
     VeBookapps::instance()->setAppsChangedHook([this] { ++m_hookCalls; });

@@ -58,16 +58,8 @@ private:
 
 void TestVeBaseDataSync::initTestCase()
 {
-    SyncFixture::setUpWorld();
-    VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
-    SyncFixture::LogCapture::install();
-    m_server.reset(new VeSyncServer);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
-    AppPref::instance()->setServerDomain(m_server->baseUrl());
     // A user's file to write to; the data-building mode then needs no login.
-    QVERIFY(SyncFixture::loginOnline(QStringLiteral("demo@velmora.test"),
-                                     QStringLiteral("demo-velmora-24")));
+    QVERIFY(SyncFixture::startServerAndLogIn(m_server));
     AppPref::instance()->setSyncMode(false);
 }
 

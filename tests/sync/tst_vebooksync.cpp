@@ -23,32 +23,16 @@
 
 namespace {
 
+using SyncFixture::readCopy;
+using SyncFixture::writtenCopy;
+using SyncFixture::writeFile;
+
 const QString kInitMd5 = QStringLiteral("download/sync/book_list_12.md5");
 const QString kInitZip = QStringLiteral("download/sync/book_list_12.zip");
 const QString kUpdateMd5 = QStringLiteral("download/sync/update_book_list_12.md5");
 const QString kUpdateZip = QStringLiteral("download/sync/update_book_list_12.zip");
 
 using SyncFixture::scalar;
-
-// Where the job reads a stored copy, and where it writes one.
-QString readCopy(const QString &name)
-{
-    AppPref *pref = AppPref::instance();
-    return QStringLiteral("%1/velmora_%2_%3").arg(pref->md5DirForWrite(), pref->userId(), name);
-}
-
-QString writtenCopy(const QString &name)
-{
-    return QStringLiteral("%1/velmora_%2").arg(AppPref::instance()->md5DirForWrite(), name);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -95,15 +79,7 @@ private:
 
 void TestVeBookSync::initTestCase()
 {
-    SyncFixture::setUpWorld();
-    VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
-    SyncFixture::LogCapture::install();
-    m_server.reset(new VeSyncServer);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
-    AppPref::instance()->setServerDomain(m_server->baseUrl());
-    QVERIFY(SyncFixture::loginOnline(QStringLiteral("demo@velmora.test"),
-                                     QStringLiteral("demo-velmora-24")));
+    QVERIFY(SyncFixture::startServerAndLogIn(m_server));
     AppPref::instance()->setSyncMode(false);
     VeDataSyncBase::setArguments({QStringLiteral("velmora"), QStringLiteral("12")});
 }

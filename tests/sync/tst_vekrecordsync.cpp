@@ -21,6 +21,9 @@
 
 namespace {
 
+using SyncFixture::readCopy;
+using SyncFixture::writeFile;
+
 using SyncFixture::scalar;
 
 int krecordsOf(const QString &bookId)
@@ -46,20 +49,6 @@ QString archivePath(const QString &id)
 QString md5Path(const QString &id)
 {
     return folderOf(id) + QStringLiteral("krecord_%1.md5").arg(id);
-}
-
-QString readCopy(const QString &name)
-{
-    AppPref *pref = AppPref::instance();
-    return QStringLiteral("%1/velmora_%2_%3").arg(pref->md5DirForWrite(), pref->userId(), name);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 } // namespace
@@ -105,15 +94,7 @@ private:
 
 void TestVeKrecordSync::initTestCase()
 {
-    SyncFixture::setUpWorld();
-    VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
-    SyncFixture::LogCapture::install();
-    m_server.reset(new VeSyncServer);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
-    AppPref::instance()->setServerDomain(m_server->baseUrl());
-    QVERIFY(SyncFixture::loginOnline(QStringLiteral("demo@velmora.test"),
-                                     QStringLiteral("demo-velmora-24")));
+    QVERIFY(SyncFixture::startServerAndLogIn(m_server));
     AppPref::instance()->setSyncMode(false);
     VeDataSyncBase::setArguments({QStringLiteral("velmora"), QStringLiteral("12")});
     VeKrecordSync::setRetryBaseDelay(20);
