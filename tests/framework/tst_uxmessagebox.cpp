@@ -1,4 +1,5 @@
 #include "uitestwindow.h"
+#include "whenshown.h"
 #include "uxmessagebox.h"
 #include "uxtitlebar.h"
 #include "uxtitlebarwidget.h"
@@ -18,23 +19,6 @@
 #include <functional>
 
 using Button = QDialogButtonBox::StandardButton;
-
-// Runs fn on the modal box once it is up. Building a box processes events, so
-// a plain zero timer could fire while the box is still being made.
-static void whenShown(QWidget *frame, std::function<void(UxMessageBox *)> fn)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, frame, fn] {
-        auto *box = frame->findChild<UxMessageBox *>();
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        fn(box);
-    });
-    timer->start();
-}
 
 class TestUxMessageBox : public QObject
 {

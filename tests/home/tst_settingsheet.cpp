@@ -3,7 +3,7 @@
 // one user-info sync after a change, the skin choice both ways and the about
 // block.
 
-#include "../framework/uitestwindow.h"
+#include "uitestwindow.h"
 #include "homefixture.h"
 #include "settingsheet.h"
 #include "settingsheetview.h"

@@ -1,7 +1,7 @@
 // The account dialogs, headless: the authentication prompt and the visitor
 // notice with its texts, names and buttons.
 
-#include "../framework/uitestwindow.h"
+#include "uitestwindow.h"
 #include "userpassworddialog.h"
 #include "vetestmain.h"
 #include "vevisitoralertdialog.h"
