@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test asan run bench clean format
+.PHONY: all deps configure build test asan e2e run bench clean format
 
 all: build
 
@@ -23,6 +23,11 @@ test: build
 # leak detection, in its own build folder (build-asan).
 asan: deps
 	@JOBS=$(JOBS) scripts/run-asan-tests $(CURDIR)/build-asan
+
+# The end-to-end walk on a real X server (Xvfb); its screenshots stay in
+# $(BUILD)/e2e.
+e2e: build
+	@cd $(BUILD) && ctest -L e2e --output-on-failure
 
 run: build
 	@scripts/run $(BUILD)
