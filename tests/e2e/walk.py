@@ -26,6 +26,7 @@ import time
 DEMO_EMAIL = "demo@velmora.test"
 DEMO_PASSWORD = "demo-velmora-24"
 LIMIT_SECONDS = 420
+BOOK = "Everyday English"
 
 
 class WalkFailed(Exception):
@@ -453,6 +454,249 @@ def study_run(app, words, wrong_words, max_answers=60):
     raise WalkFailed("the study did not end after %d answers" % max_answers)
 
 
+def format_study_time(seconds):
+    """The statistics panel's "today" text of a number of seconds."""
+    if seconds == 0:
+        return "none"
+    h, m = seconds // 3600, (seconds % 3600) // 60
+    s = seconds - 3600 * h - 60 * m
+    text = ""
+    if seconds >= 3600:
+        text = "%dhours" % h
+    if 1 <= m <= 9:
+        text += ("0%d" if seconds >= 3600 else "%d") % m + "minutes"
+    elif m >= 10:
+        text += "%dminutes" % m
+    if s >= 10:
+        text += "%dseconds" % s
+    elif s >= 1:
+        text += ("0%d" if (h or m) else "%d") % s + "seconds"
+    elif not h and not m:
+        text += "0seconds"
+    return text
+
+
+class UserData:
+    """The user's database, read-only beside the running program."""
+
+    def __init__(self, world):
+        names = world.user_databases()
+        check(len(names) == 1, "one user database expected, found %s" % names)
+        self.path = os.path.join(world.bin, names[0])
+        self.uid = names[0][len("velmora_"):-len("_local.vdb")]
+
+    def query(self, sql, args=()):
+        db = sqlite3.connect("file:%s?mode=ro" % self.path, uri=True, timeout=10)
+        try:
+            return db.execute(sql, args).fetchall()
+        finally:
+            db.close()
+
+    def book(self, name):
+        rows = self.query("SELECT _id, kbid, item_count FROM books WHERE name = ? AND del = 0", (name,))
+        check(len(rows) == 1, "the book %r is not in the user's database" % name)
+        return rows[0]
+
+    def expected_home(self, book_name):
+        book_id, kbid, items = self.book(book_name)
+        learned = self.query("SELECT count(*) FROM mems WHERE uid = ? AND level > 0", (self.uid,))[0][0]
+        # Finished and Known: levels 10 to 15 in the kbases without ranks of their own.
+        finished = self.query("SELECT count(*) FROM mems WHERE uid = ? AND level >= 10",
+                              (self.uid,))[0][0]
+        in_kbase = self.query("SELECT count(*) FROM mems WHERE uid = ? AND kbid = ? AND level > 0",
+                              (self.uid, kbid))[0][0]
+        in_book = self.query("SELECT count(DISTINCT Mem.krid) FROM krecords AS K JOIN mems AS Mem "
+                             "ON Mem.uid = ? AND Mem.krid = K.ref_id WHERE K.bkid = ? "
+                             "AND (Mem.level > 0 OR Mem.level = -1)", (self.uid, book_id))[0][0]
+        day = int(time.time()) // 86400 * 86400
+        today = self.query("SELECT time FROM dailymemstats WHERE uid = ? AND ts0 = ?",
+                           (self.uid, day))
+        return {
+            "lblearnedvalue": str(learned) if learned else "none",
+            "lbfinishvalue": str(finished) if finished else "none",
+            "lbtimevalue": format_study_time(today[0][0] if today else 0),
+            "kbaseCount": in_kbase,
+            "bookPercent": in_book * 100 // items if items else 0,
+        }
+
+    def mems(self):
+        return dict(self.query("SELECT krid, level FROM mems WHERE uid = ?", (self.uid,)))
+
+    def unsent(self):
+        return self.query("SELECT count(*) FROM mems WHERE uid = ? AND sync = 0", (self.uid,))[0][0]
+
+    def integrity(self):
+        return self.query("PRAGMA integrity_check")[0][0]
+
+
+def server_mems(server, uid):
+    db = sqlite3.connect("file:%s?mode=ro" % server.state, uri=True, timeout=10)
+    try:
+        rows = db.execute("SELECT key, data FROM rows WHERE kind = 'mem' AND uid = ?", (uid,)).fetchall()
+    finally:
+        db.close()
+    return {key: json.loads(data)["level"] for key, data in rows}
+
+
+def progress_fill(app, bar):
+    """How many pixels of the current-book bar's inner row are filled."""
+    x, y, w = bar["x"] + 2, bar["y"] + 5, bar["w"] - 11
+    out = subprocess.run(["import", "-window", "root", "-crop", "%dx1+%d+%d" % (w, x, y), "txt:-"],
+                         check=True, capture_output=True, text=True, env=app.world.env()).stdout
+    filled = 0
+    for line in out.splitlines()[1:]:
+        colour = line.split("#")[1][:6] if "#" in line else "FFFFFF"
+        if colour.upper() == "FFFFFF":
+            break
+        filled += 1
+    return filled, w
+
+
+def check_home(app, user, book_name, what):
+    expected = user.expected_home(book_name)
+
+    def shown():
+        state = question_state(app)
+        for name in ("lblearnedvalue", "lbfinishvalue", "lbtimevalue"):
+            if state.get(name, {}).get("text") != expected[name]:
+                return None
+        kbase = state.get("kbaseButton", {}).get("text", "")
+        if not kbase.endswith("(%d)" % expected["kbaseCount"]):
+            return None
+        bar = state.get("currentBookProgress")
+        if not bar:
+            return None
+        filled, width = progress_fill(app, bar)
+        if filled != expected["bookPercent"] * width // 100:
+            return None
+        return state
+
+    def seen():
+        state = question_state(app)
+        return {n: state.get(n, {}).get("text") for n in
+                ("lblearnedvalue", "lbfinishvalue", "lbtimevalue", "kbaseButton")}
+
+    try:
+        return wait_for(app.clock, what, shown, 30, 0.3)
+    except WalkFailed:
+        raise WalkFailed("%s: expected %s, shown %s" % (what, expected, seen()))
+
+
+def wait_sync_end(app, server, mark, wanted, what):
+    """Waits for the requests of a sync and for its animation to stop."""
+    wait_for(app.clock, what, lambda: in_order(server.requests_since(mark), wanted), 60, 0.2)
+    app.wait_gone(what + " (the sync button's animation)", 30, name="syncLabel")
+
+
+def step_after_study(app, server, user, mark, before):
+    wait_sync_end(app, server, mark, ["sync/dynamicData", "sync/userExtendInfo"],
+                  "the memory and user-extension syncs after the study")
+    check_home(app, user, BOOK, "the home page's counts after the study")
+    after = user.expected_home(BOOK)
+    check(after["kbaseCount"] > before["kbaseCount"] and after["lblearnedvalue"] != before["lblearnedvalue"],
+          "the counts did not change with the study: %s -> %s" % (before, after))
+    client = user.mems()
+    check(user.unsent() == 0, "rows left unsent after the sync")
+    check(server_mems(server, user.uid) == client, "the server's rows differ from the client's")
+    app.shot("home-after-study")
+
+
+def button_with_text(app, text):
+    for w in app.widgets(cls="QAbstractButton", enabled=True):
+        if w["text"].replace("&", "") == text:
+            return w
+    return None
+
+
+def answer_box(app, text_in_box, button):
+    """Waits for a message box whose report holds text_in_box and presses
+    one of its buttons by its text."""
+    app.wait_widget("the box %r" % text_in_box, cls="UxMessageBox")
+    wait_for(app.clock, "the box %r" % text_in_box,
+             lambda: text_in_box in json.dumps(app.report(), ensure_ascii=False), 20, 0.2)
+    b = wait_for(app.clock, "the button %r" % button, lambda: button_with_text(app, button), 10, 0.2)
+    app.click(b)
+
+
+def password_login(app, password):
+    app.click_name("passwordLineEdit")
+    app.key("ctrl+a", "BackSpace")
+    app.type_text(password)
+    app.key("Return")
+
+
+def step_logout_offline(app, server, user, words, shown_counts):
+    lbl = app.wait_widget("the logout link", name="lblogout")
+    # The link is the word inside the brackets: its middle is the label's.
+    app.click(lbl)
+    app.wait_widget("the login sheet after logout", name="loginsheet")
+    email = app.wait_widget("the e-mail field", name="emailLineEdit")
+    check(email["text"] == DEMO_EMAIL, "the e-mail was not kept: %r" % email["text"])
+    wait_for(app.clock, "the focus on the password", lambda: app.widget("passwordLineEdit")["focus"], 10, 0.2)
+    app.shot("logged-out")
+
+    server.stop()
+    password_login(app, "wrong-pass-1")
+
+    def told():
+        text = json.dumps(app.report(), ensure_ascii=False)
+        if "Wrong Password" in text:
+            return True
+        if "Can't login server, continue offline?" in text:
+            # The offline road checks the password kept from the last login.
+            yes = button_with_text(app, "Yes")
+            if yes:
+                app.click(yes)
+        return False
+
+    wait_for(app.clock, "\"Wrong Password\" offline", told, 20, 0.2)
+    app.shot("offline-wrong-password")
+    # The box that says so, if it is a box, is closed the way a person does.
+    ok = button_with_text(app, "OK") or button_with_text(app, "Ok")
+    if ok:
+        app.click(ok)
+
+    password_login(app, DEMO_PASSWORD)
+    answer_box(app, "Can't login server, continue offline?", "Yes")
+    app.wait_widget("the home page offline", name="currentBookWidget")
+    check_home(app, user, BOOK, "the home page offline")
+    state = question_state(app)
+    for name, text in shown_counts.items():
+        check(state.get(name, {}).get("text") == text, "offline %s shows %r, before %r" %
+              (name, state.get(name, {}).get("text"), text))
+    app.shot("home-offline")
+    answers, _ = step_study(app, server, words, {"apple"}, "offline-study")
+    log("offline answers: %s" % answers)
+    check_home(app, user, BOOK, "the home page after the offline study")
+    wait_for(app.clock, "rows kept for the next sync", lambda: user.unsent() > 0, 30, 0.3)
+    app.shot("home-after-offline-study")
+
+
+def step_restart(app, server, user, port):
+    pending = user.unsent()
+    close = app.wait_widget("the window's close button", name="closeBtn", enabled=True)
+    app.click(close)
+    # With rows pending the last sync may ask to wait; it cannot reach the
+    # server, and the program ends when it fails.
+    code = app.wait_ended(60)
+    check(code == 0, "the program ended with status %s" % code)
+    check(user.unsent() >= pending, "rows pending before the quit were lost or marked sent")
+    check(user.integrity() == "ok", "integrity_check after the offline quit")
+
+    mark = server.mark()
+    server.start(port)
+    app.start()
+    app.wait_widget("the home page after the restart", name="currentBookWidget", timeout=60)
+    check(app.widget("loginsheet") is None, "the restart asked for a login")
+    wait_sync_end(app, server, mark, ["sync/login", "sync/dynamicData"], "the sync after the restart")
+    wait_for(app.clock, "the offline rows uploaded", lambda: user.unsent() == 0, 60, 0.3)
+    check_home(app, user, BOOK, "the home page after the restart")
+    check(user.integrity() == "ok", "integrity_check after the restart")
+    client = user.mems()
+    check(server_mems(server, user.uid) == client, "the server's rows differ from the client's")
+    app.shot("home-after-restart")
+
+
 def step_study(app, server, words, wrong_words, label):
     app.click_name("learnButton")
     app.wait_widget("the study options", name="studyOptionSheetFrame")
@@ -505,9 +749,16 @@ def main():
         app.wait_widget("the home page", name="home")
         app.shot("home")
         words = sample_words(world.root)
+        user = UserData(world)
+        before = user.expected_home(BOOK)
         answers, mark = step_study(app, server, words, {"house", "water"}, "study")
         log("answers: %s" % answers)
-        app.shot("home-after-study")
+        step_after_study(app, server, user, mark, before)
+        shown = {n: question_state(app).get(n, {}).get("text")
+                 for n in ("lblearnedvalue", "lbfinishvalue", "kbaseButton")}
+        step_logout_offline(app, server, user, words, shown)
+        port = int(url.rstrip("/").rsplit(":", 1)[1])
+        step_restart(app, server, user, port)
         status = 0
         log("the walk ended well")
     except WalkFailed as e:
