@@ -80,6 +80,11 @@ void EvaluateSheet::init()
     connect(pendingMove, &QTimer::timeout, this, &EvaluateSheet::onPendingMove);
 }
 
+EvaluateFinishBox *EvaluateSheet::finishBox() const
+{
+    return box;
+}
+
 void EvaluateSheet::setOptionSheet(EvaluateOptionSheet *sheet)
 {
     optionSheet = sheet;

@@ -37,7 +37,7 @@ public:
     void onOK() override;
 
     QuestionBase *questionPanel() const { return panel; }
-    EvaluateFinishBox *finishBox() const { return box; }
+    EvaluateFinishBox *finishBox() const;
     QTimer *pendingMoveTimer() const { return pendingMove; }
     int currentEstimate() const { return estimate; }
 
