@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+class EvaluateOptionSheet;
+class EvaluateSheet;
 class LearnSheet;
 class LoginSheet;
 class UxMessageBox;
@@ -42,9 +44,12 @@ public:
     QMenu *bookListMenu() const { return m_bookListMenu; }
     LoginSheet *loginSheet() const { return m_loginSheet; }
     UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
+    EvaluateSheet *evaluateSheet() const { return m_evaluateSheet; }
+    EvaluateOptionSheet *evaluateOptionSheet() const { return m_evaluateOptionSheet; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
+    void initEvaluateSheet();
     void initLoginSheet();
 
     // The kbases a review of every kbase goes through, in order: the current
@@ -76,6 +81,8 @@ protected slots:
     void onBookNotExist(const QString &bookId);
     void doShowTrendDialog();
     void onOpenDict();
+    void onEvaluate();
+    void onEvaluateStart();
     void onLearnFinished();
     void onSync();
     void onLoginFailed(const QString &text);
@@ -104,6 +111,8 @@ private:
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
     DictSheet *m_dictSheet = nullptr;
+    EvaluateSheet *m_evaluateSheet = nullptr;
+    EvaluateOptionSheet *m_evaluateOptionSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;

@@ -503,11 +503,17 @@ int VeKrecords::getKrecordsByLevelKbase(const QString &bkid, const QString &kbid
     const int tried = qMin(count, ids.size());
     if (tried <= 0)
         return 0;
+    // Each question comes with the signed-in user's memory row: the exam picks
+    // the panel of a question by its level.
     QSqlQuery query(db());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select %1 from krecords Krecord where Krecord.id = ?")
-                      .arg(krecordColumns()));
+    query.prepare(QStringLiteral("select %1, %2 from krecords Krecord left outer join mems Mem on "
+                                 "Mem.krid = Krecord.ref_id and Mem.uid = ? where Krecord.id = ? "
+                                 "limit 1")
+                      .arg(krecordColumns(), memColumns()));
+    const QString uid = userId();
     for (int i = 0; i < tried; ++i) {
+        query.addBindValue(uid);
         query.addBindValue(ids.at(i));
         if (!query.exec()) {
             qWarning() << "VeKrecords::getKrecordsByLevelKbase" << query.lastError().text();

@@ -55,7 +55,8 @@ public:
                                           int limit, int ord, bool before, bool nonDecoration);
 
     // Samples: the evaluation's random krecords of a book, and the exam's
-    // level-filtered sample (returns the number of ids tried).
+    // level-filtered sample with the user's memory rows (returns the number of
+    // ids tried).
     int getKrecordsOfRandedOrder(const QString &bkid, std::vector<VeKrecord> &vec, int count,
                                  bool nonDecoration);
     int getKrecordsByLevelKbase(const QString &bkid, const QString &kbid, int scope, int count,
