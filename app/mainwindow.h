@@ -17,6 +17,8 @@ class VeLicenseSheet;
 class VeLogSheet;
 class VeSheet;
 class DictSheet;
+class ExamOptionSheet;
+class ExamSheet;
 class VeTrendPatternSheet;
 
 // The program's only top-level window: the home sheet as its centre, the
@@ -42,10 +44,13 @@ public:
     QMenu *bookListMenu() const { return m_bookListMenu; }
     LoginSheet *loginSheet() const { return m_loginSheet; }
     UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
+    ExamSheet *examSheet() const { return m_examSheet; }
+    ExamOptionSheet *examOptionSheet() const { return m_examOptionSheet; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
     void initLoginSheet();
+    void initExamSheet();
 
     // The kbases a review of every kbase goes through, in order: the current
     // book's kbase first when it is among them, the others shuffled.
@@ -76,6 +81,8 @@ protected slots:
     void onBookNotExist(const QString &bookId);
     void doShowTrendDialog();
     void onOpenDict();
+    void onExam();
+    void onShowExam(bool ok);
     void onLearnFinished();
     void onSync();
     void onLoginFailed(const QString &text);
@@ -104,6 +111,8 @@ private:
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
     DictSheet *m_dictSheet = nullptr;
+    ExamSheet *m_examSheet = nullptr;
+    ExamOptionSheet *m_examOptionSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;
