@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "dictsheet.h"
+#include "examoptionsheet.h"
+#include "examsheet.h"
 
 #include "apppref.h"
 #include "evaluateoptionsheet.h"
@@ -77,7 +79,7 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
             &MainWindow::onDoProductUpdate);
 
     // The bottom tool bar. Pages the program does not have yet (book list,
-    // exam, sync) keep their entries, disabled.
+    // sync) keep their entries, disabled.
     AppPref *pref = AppPref::instance();
     const QString appKey = pref->appKey();
     const bool fullEdition =
@@ -88,7 +90,7 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     QAction *bookMenu = m_homeSheet->addBottomBarAction(QString(), QStringLiteral("bookListMenu"), false);
     connect(bookMenu, &QAction::triggered, this, &MainWindow::onShowBookMenu);
     QAction *exam = m_homeSheet->addBottomBarAction(tr("exam"), QStringLiteral("exam"), false);
-    exam->setEnabled(false);
+    connect(exam, &QAction::triggered, this, &MainWindow::onExam);
     if (fullEdition) {
         QAction *evaluate =
             m_homeSheet->addBottomBarAction(tr("evaluate"), QStringLiteral("evaluate"), false);
@@ -456,6 +458,44 @@ void MainWindow::onEvaluate()
 void MainWindow::onEvaluateStart()
 {
     showSheet(m_evaluateSheet);
+}
+
+void MainWindow::initExamSheet()
+{
+    if (m_examOptionSheet)
+        return;
+    m_examSheet = new ExamSheet(m_homeSheet);
+    m_examSheet->setObjectName(QStringLiteral("examSheet"));
+    m_examOptionSheet = new ExamOptionSheet(m_homeSheet);
+    m_examOptionSheet->setObjectName(QStringLiteral("examOptionSheet"));
+    // Before the window's own connections: the option sheet hears that the
+    // exam started before the exam sheet is shown.
+    m_examSheet->setOptionSheet(m_examOptionSheet);
+    for (VeSheet *sheet : {static_cast<VeSheet *>(m_examSheet),
+                           static_cast<VeSheet *>(m_examOptionSheet)}) {
+        sheet->hide();
+        connect(sheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    }
+    connect(m_examOptionSheet, &ExamOptionSheet::showBookSheet, this, &MainWindow::onShowBookList,
+            Qt::QueuedConnection);
+    connect(m_examSheet, &ExamSheet::getKrecordsSucceed, this, &MainWindow::onShowExam);
+    connect(m_examSheet, &ExamSheet::learnFinished, this, &MainWindow::onLearnFinished);
+}
+
+void MainWindow::onExam()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    const QString kbaseId = m_homeSheet->getMainView()->getUserInfoView()->getKbaseId();
+    initExamSheet();
+    showSheet(m_examOptionSheet);
+    m_examOptionSheet->start(kbaseId);
+}
+
+void MainWindow::onShowExam(bool ok)
+{
+    if (ok)
+        showSheet(m_examSheet);
 }
 
 void MainWindow::onLearnFinished()

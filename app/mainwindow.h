@@ -19,6 +19,8 @@ class VeLicenseSheet;
 class VeLogSheet;
 class VeSheet;
 class DictSheet;
+class ExamOptionSheet;
+class ExamSheet;
 class VeTrendPatternSheet;
 
 // The program's only top-level window: the home sheet as its centre, the
@@ -46,11 +48,14 @@ public:
     UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
     EvaluateSheet *evaluateSheet() const { return m_evaluateSheet; }
     EvaluateOptionSheet *evaluateOptionSheet() const { return m_evaluateOptionSheet; }
+    ExamSheet *examSheet() const { return m_examSheet; }
+    ExamOptionSheet *examOptionSheet() const { return m_examOptionSheet; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
     void initEvaluateSheet();
     void initLoginSheet();
+    void initExamSheet();
 
     // The kbases a review of every kbase goes through, in order: the current
     // book's kbase first when it is among them, the others shuffled.
@@ -83,6 +88,8 @@ protected slots:
     void onOpenDict();
     void onEvaluate();
     void onEvaluateStart();
+    void onExam();
+    void onShowExam(bool ok);
     void onLearnFinished();
     void onSync();
     void onLoginFailed(const QString &text);
@@ -113,6 +120,8 @@ private:
     DictSheet *m_dictSheet = nullptr;
     EvaluateSheet *m_evaluateSheet = nullptr;
     EvaluateOptionSheet *m_evaluateOptionSheet = nullptr;
+    ExamSheet *m_examSheet = nullptr;
+    ExamOptionSheet *m_examOptionSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;

@@ -159,6 +159,7 @@ void TestMainWindowSetup::routing_data()
     QTest::newRow("log") << "log" << "VeLogSheet";
     QTest::newRow("dict") << "dict" << "DictSheet";
     QTest::newRow("evaluate") << "evaluate" << "EvaluateOptionSheet";
+    QTest::newRow("exam") << "exam" << "ExamOptionSheet";
 }
 
 void TestMainWindowSetup::routing()
