@@ -126,6 +126,8 @@ void VeBookListSheet::enter(int filter, bool forStudy)
         if (auto *title = findChild<QToolButton *>(QStringLiteral("title"))) {
             title->setMenu(m_titleMenu);
             title->setPopupMode(QToolButton::InstantPopup);
+            // The skin gives a title with a menu room for its arrow.
+            title->setProperty("withMenu", true);
         }
     }
     setStudyBtnOnTopBar(forStudy);

@@ -63,7 +63,12 @@ void VeChangeBookSheetDelegate::paint(QPainter *painter, const QStyleOptionViewI
             const QFontMetrics metrics(option.font);
             const int w = metrics.horizontalAdvance(name);
             const int h = metrics.height();
-            painter->drawText(QRectF(textX, cell.top() + 2, w, cell.height()), name, QTextOption());
+            // In the font it was measured in and on one line: a wrapped name
+            // would run into the description below it.
+            painter->setFont(option.font);
+            QTextOption oneLine;
+            oneLine.setWrapMode(QTextOption::NoWrap);
+            painter->drawText(QRectF(textX, cell.top() + 2, w, cell.height()), name, oneLine);
             QFont font = option.font;
             font.setWeight(50);
             setPixelSizeIf(font, m_descFontSize);
