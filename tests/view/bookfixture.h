@@ -17,32 +17,11 @@ using namespace KrecordFixture;
 
 const QString kAuthor = oid('f', 1);
 
-struct Book
+// A book of the lists (apps 1 unless told) by the fixture's author.
+inline void addListBook(const QString &id, const QString &kbid, int type, int ord, int apps = 1)
 {
-    QString id;
-    QString kbid;
-    int type = 0;
-    int ord = 0;
-    int itemCount = 0;
-    int count = 0;
-    int apps = 1;
-};
-
-inline void addBookRow(const Book &b)
-{
-    static int localId = 50000;
-    exec(QStringLiteral("insert into books (id, _id, name, full_name, kbid, type, ord, item_count, "
-                        "count, apps, author_id, del) values (?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?, 0)"),
-         {++localId, b.id, QStringLiteral("name of ") + b.id, b.kbid, b.type, b.ord, b.itemCount,
-          b.count, b.apps, kAuthor});
-}
-
-inline void addMemberRow(const QString &collection, const QString &member, int ord)
-{
-    static int localId = 0;
-    exec(QStringLiteral("insert into books_collections (id, collection_id, bkid, ord) "
-                        "values (?, ?, ?, ?)"),
-         {++localId, collection, member, ord});
+    QVERIFY(TableFixture::addBook({id, kbid, type, 0, apps, ord}));
+    exec(QStringLiteral("update books set author_id = ? where _id = ?"), {kAuthor, id});
 }
 
 inline void addFavourite(const QString &uid, const QString &bkid, const QString &kbid)
@@ -71,7 +50,7 @@ inline QString open(const QString &name)
     exec(QStringLiteral("update kbases set name = 'A' where _id = ?"), {kbase(1)});
     exec(QStringLiteral("update kbases set name = 'B' where _id = ?"), {kbase(2)});
     exec(QStringLiteral("insert into authors (id, _id, nick) values (1, ?, 'nick')"), {kAuthor});
-    addBookRow({book(99), kbase(1), 4, 0, 0, 0, 0});
+    addListBook(book(99), kbase(1), 4, 0, 0);
     reloadKbases();
     VeBooks::clearDictIds();
     return path;
@@ -81,16 +60,16 @@ inline QString open(const QString &name)
 // dictEvery-th member row names the dictionary book instead (0: none).
 inline void addCollection(const QString &id, int first, int n, int dictEvery = 0)
 {
-    addBookRow({id, kbase(1), 2});
+    addListBook(id, kbase(1), 2, 0);
     QSqlDatabase db = VeDatabase::database();
     db.transaction();
     for (int i = 1; i <= n; ++i) {
         if (dictEvery > 0 && i % dictEvery == 0) {
-            addMemberRow(id, book(99), i);
+            TableFixture::addMember(id, book(99), i);
             continue;
         }
-        addBookRow({book(first + i), kbase(1), 0, i, 0, 0, 0});
-        addMemberRow(id, book(first + i), i);
+        addListBook(book(first + i), kbase(1), 0, i, 0);
+        TableFixture::addMember(id, book(first + i), i);
     }
     db.commit();
 }

@@ -85,14 +85,14 @@ void TestBookListSheet::initTestCase()
     QVERIFY(!open(QStringLiteral("sheet")).isEmpty());
     QVERIFY(veUseBuiltSkin());
     // A: book 1, collection 2 (members 3 and 4); B: books 5 (a favourite) and 6.
-    addBookRow({book(1), kbase(1), 0, 1});
-    addBookRow({book(2), kbase(1), 2, 2});
-    addBookRow({book(3), kbase(1), 0, 3, 0, 0, 0});
-    addBookRow({book(4), kbase(1), 0, 4, 0, 0, 0});
-    addMemberRow(book(2), book(3), 1);
-    addMemberRow(book(2), book(4), 2);
-    addBookRow({book(5), kbase(2), 0, 5});
-    addBookRow({book(6), kbase(2), 0, 6});
+    addListBook(book(1), kbase(1), 0, 1);
+    addListBook(book(2), kbase(1), 2, 2);
+    addListBook(book(3), kbase(1), 0, 3, 0);
+    addListBook(book(4), kbase(1), 0, 4, 0);
+    TableFixture::addMember(book(2), book(3), 1);
+    TableFixture::addMember(book(2), book(4), 2);
+    addListBook(book(5), kbase(2), 0, 5);
+    addListBook(book(6), kbase(2), 0, 6);
     addFavourite(user(1), book(5), kbase(2));
     reloadKbases();
 }
@@ -183,7 +183,7 @@ void TestBookListSheet::okClosesTheBookLists()
     child->enter(3, false);
     child->show();
     QCOMPARE(VeSheetManager::instance()->at(0), child);
-    QCOMPARE(child->title(), QStringLiteral("name of ") + book(2));
+    QCOMPARE(child->title(), QStringLiteral("book ") + book(2));
     QCOMPARE(child->view()->bookModel()->rowCount(), 2);
     child->view()->setCurrentIndex(rowOf(*child->view(), book(4)));
     child->topBarButton()->click();

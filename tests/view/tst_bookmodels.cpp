@@ -37,7 +37,7 @@ VeBook record(const QString &id, int type, int itemCount = 120, int count = 80)
 {
     VeBook book;
     book._id = id;
-    book.name = QStringLiteral("name of ") + id;
+    book.name = QStringLiteral("book ") + id;
     book.nick = QStringLiteral("nick");
     book.type = type;
     book.item_count = itemCount;
@@ -80,11 +80,11 @@ void TestBookModels::initTestCase()
     QVERIFY(!m_path.isEmpty());
     QVERIFY(veUseBuiltSkin());
     // A, B, A, B, B by their place in the list.
-    addBookRow({book(1), kbase(1), 0, 1});
-    addBookRow({book(2), kbase(2), 0, 2});
-    addBookRow({book(3), kbase(1), 0, 3});
-    addBookRow({book(4), kbase(2), 0, 4});
-    addBookRow({book(5), kbase(2), 0, 5});
+    addListBook(book(1), kbase(1), 0, 1);
+    addListBook(book(2), kbase(2), 0, 2);
+    addListBook(book(3), kbase(1), 0, 3);
+    addListBook(book(4), kbase(2), 0, 4);
+    addListBook(book(5), kbase(2), 0, 5);
     addUsed(user(1), book(2), kbase(2), 100);
     addUsed(user(1), book(1), kbase(1), 200);
     addCollection(QStringLiteral("c999"), 1000, 999);
@@ -130,7 +130,7 @@ void TestBookModels::indexFromBookId()
     QVERIFY(model.isBook(index));
     QCOMPARE(index.row(), 2);
     QCOMPARE(index.column(), 0);
-    QCOMPARE(index.data().toString(), QStringLiteral("name of ") + book(5));
+    QCOMPARE(index.data().toString(), QStringLiteral("book ") + book(5));
     const QModelIndex parent = index.parent();
     QCOMPARE(parent.row(), 1);
     QVERIFY(!model.isBook(parent));
@@ -150,7 +150,7 @@ void TestBookModels::largeTreeShowsItsOwnBooks()
     QSqlDatabase db = VeDatabase::database();
     db.transaction();
     for (int i = 1; i <= 70000; ++i)
-        addBookRow({book(100000 + i), kbase(1), 0, i});
+        addListBook(book(100000 + i), kbase(1), 0, i);
     db.commit();
     VeBookTreeModel model(0);
     QCOMPARE(model.rowCount(), 1);
@@ -158,7 +158,7 @@ void TestBookModels::largeTreeShowsItsOwnBooks()
     QCOMPARE(model.rowCount(kbaseRow), 70000);
     const QModelIndex last = model.index(69999, 1, kbaseRow);
     QCOMPARE(last.data(VeAbstractBookModel::BookIdRole).toString(), book(170000));
-    QCOMPARE(last.sibling(69999, 0).data().toString(), QStringLiteral("name of ") + book(170000));
+    QCOMPARE(last.sibling(69999, 0).data().toString(), QStringLiteral("book ") + book(170000));
     QCOMPARE(last.parent(), kbaseRow);
     QCOMPARE(model.indexFromBookId(book(170000)), last.sibling(69999, 0));
     QCOMPARE(model.index(65536, 0, kbaseRow).data(VeAbstractBookModel::BookIdRole).toString(),
@@ -267,7 +267,7 @@ void TestBookModels::roles()
     model.setBooks({record(QStringLiteral("first"), 0), record(id, type)});
     const QModelIndex text = model.index(1, 0);
     const QModelIndex icon = model.index(1, 1);
-    QCOMPARE(text.data().toString(), QStringLiteral("name of ") + id);
+    QCOMPARE(text.data().toString(), QStringLiteral("book ") + id);
     const QImage image = text.data(Qt::DecorationRole).value<QImage>();
     QVERIFY(!image.isNull());
     QCOMPARE(image, QImage(UxSkinItemModel::instance()->priorSkinPath(picture)));
