@@ -9,6 +9,7 @@
 #include "apppref.h"
 #include "vebooklistsheet.h"
 #include "vebooklistview.h"
+#include "veabstractbookmodel.h"
 #include "vebooktreemodel.h"
 #include "vechangebooksheetdelegate.h"
 #include "vefavbook.h"
@@ -71,6 +72,7 @@ private slots:
     void studyMode();
     void okClosesTheBookLists();
     void favourites();
+    void givenBooks();
     void titleMenu();
     void statBar();
     void expandedState();
@@ -224,6 +226,30 @@ void TestBookListSheet::favourites()
     all.onRefreshFavorite();
     QCOMPARE(resets.size(), 0);
     QVERIFY(favourites->remove(user(1), book(6)));
+}
+
+void TestBookListSheet::givenBooks()
+{
+    // Books handed over: kept in their order, ids without a book skipped.
+    VeBookListSheet sheet;
+    sheet.enter(QVector<QString>{book(6), QStringLiteral("missing"), book(2), book(1)},
+                QStringLiteral("Poems"));
+    QCOMPARE(sheet.title(), QStringLiteral("Poems"));
+    VeAbstractBookModel *model = sheet.view()->bookModel();
+    QCOMPARE(model->rowCount(), 3);
+    QStringList ids;
+    for (int row = 0; row < model->rowCount(); ++row)
+        ids << model->index(row, 0).data(VeAbstractBookModel::BookIdRole).toString();
+    QCOMPARE(ids, (QStringList{book(6), book(2), book(1)}));
+    QVERIFY(sheet.action("addFavorite")->isVisible());
+    QVERIFY(!sheet.action("removeFavorite")->isVisible());
+    QVERIFY(!sheet.forStudy());
+    // The collection among them opens as its members.
+    QSignalSpy children(&sheet, &VeBookListSheet::showChildBooks);
+    sheet.view()->setCurrentIndex(model->index(1, 0));
+    sheet.action("openBook")->trigger();
+    QCOMPARE(children.size(), 1);
+    QCOMPARE(children.first().at(0).toString(), book(2));
 }
 
 void TestBookListSheet::titleMenu()
