@@ -17,6 +17,7 @@
 #include "studyoptionsheet.h"
 #include "uxmessagebox.h"
 #include "veapplication.h"
+#include "vebooklistsheet.h"
 #include "vebooks.h"
 #include "vedatasynccontroller.h"
 #include "velearncontroller.h"
@@ -29,6 +30,7 @@
 #include "vememstat.h"
 #include "verandom.h"
 #include "vesheet.h"
+#include "vesheetmanager.h"
 #include "vetrendpatternsheet.h"
 #include "veuserbanner.h"
 #include "veuserinfostat.h"
@@ -63,6 +65,8 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     connect(m_homeSheet, &MainSheet::learnAppBook, this, &MainWindow::onLearnAppBook);
     connect(m_homeSheet, &MainSheet::bookNotExist, this, &MainWindow::onBookNotExist);
     connect(m_homeSheet, &MainSheet::showBookSheet, this, &MainWindow::onShowBookList);
+    connect(m_homeSheet, &MainSheet::enterBook, this, &MainWindow::onShowKrecord);
+    connect(m_homeSheet, &MainSheet::showChildBooks, this, &MainWindow::onShowChildBook);
     connect(m_homeSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
     MainFrame *frame = m_homeSheet->getMainView();
     connect(frame->getUserInfoView(), &VeUserinfoStat::showTrendDialog, this,
@@ -78,8 +82,8 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     connect(m_settingSheet, &SettingSheetView::doProductUpdate, this,
             &MainWindow::onDoProductUpdate);
 
-    // The bottom tool bar. Pages the program does not have yet (book list,
-    // sync) keep their entries, disabled.
+    // The bottom tool bar. Pages the program does not have yet (sync)
+    // keep their entries, disabled.
     AppPref *pref = AppPref::instance();
     const QString appKey = pref->appKey();
     const bool fullEdition =
@@ -354,16 +358,66 @@ void MainWindow::onChangeBook()
     onShowBookList(filter, true);
 }
 
-void MainWindow::onShowBookList(int, bool)
+VeBookListSheet *MainWindow::createBookListSheet(const QString &parentId)
 {
-    // The book lists come with the books' pages; until then there is no list
-    // to pick from, and a Learn that waited for one goes nowhere.
-    setProperty("select_book_for_learn", false);
+    auto *sheet = new VeBookListSheet(m_homeSheet, parentId);
+    sheet->hide();
+    connect(sheet, &VeBookListSheet::enterBook, this, &MainWindow::onShowKrecord);
+    connect(sheet, &VeBookListSheet::showChildBooks, this, &MainWindow::onShowChildBook);
+    connect(sheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    connect(sheet, &VeBookListSheet::learn, this, &MainWindow::onLearn);
+    connect(sheet, &VeBookListSheet::showMenu, this, &MainWindow::onShowBookList);
+    // A favourite added in a child list shows in the main favourites list.
+    if (m_bookListSheet)
+        connect(sheet, &VeBookListSheet::addFavorite, m_bookListSheet,
+                &VeBookListSheet::onRefreshFavorite);
+    return sheet;
 }
 
-void MainWindow::onSheetClosed(VeSheet *)
+void MainWindow::onShowBookList(int filter, bool studyMode)
+{
+    if (!m_bookListSheet) {
+        m_bookListSheet = createBookListSheet(QString());
+        m_bookListSheet->setObjectName(QStringLiteral("bookListSheet"));
+        const QList<QAction *> entries = m_bookListSheet->titleMenu()->actions();
+        const QAction *names[] = {m_allBooks, m_favoriteBooks, m_usedBooks};
+        for (int i = 0; i < 3 && i < entries.size(); ++i)
+            entries.at(i)->setText(names[i]->text());
+    }
+    m_bookListSheet->enter(filter, studyMode);
+    showSheet(m_bookListSheet);
+}
+
+void MainWindow::onShowChildBook(const QString &parentId)
+{
+    VeBookListSheet *sheet = createBookListSheet(parentId);
+    // A child list keeps the mode of the list it was opened from.
+    auto *top = qobject_cast<VeBookListSheet *>(VeSheetManager::instance()->at(0));
+    sheet->enter(3, top ? top->forStudy() : true);
+    showSheet(sheet);
+}
+
+void MainWindow::onShowKrecord(const QString &)
+{
+    // The krecord list sheet opens here.
+}
+
+void MainWindow::onSheetClosed(VeSheet *sheet)
 {
     // The sheet stack has shown the sheet below already.
+    auto *books = qobject_cast<VeBookListSheet *>(sheet);
+    if (!books)
+        return;
+    if (books != m_bookListSheet) {
+        books->deleteLater();
+        return;
+    }
+    if (!property("select_book_for_learn").toBool())
+        return;
+    if (AppPref::instance()->currentBookId().isEmpty())
+        setProperty("select_book_for_learn", false);
+    else
+        QTimer::singleShot(100, this, &MainWindow::onLearn);
 }
 
 void MainWindow::onOpenSettings()

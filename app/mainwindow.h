@@ -17,6 +17,7 @@ class SettingSheetView;
 class StudyOptionSheet;
 class VeLicenseSheet;
 class VeLogSheet;
+class VeBookListSheet;
 class VeSheet;
 class DictSheet;
 class ExamOptionSheet;
@@ -44,6 +45,7 @@ public:
     VeLicenseSheet *licenseSheet() const { return m_licenseSheet; }
     VeTrendPatternSheet *trendSheet() const { return m_trendSheet; }
     QMenu *bookListMenu() const { return m_bookListMenu; }
+    VeBookListSheet *bookListSheet() const { return m_bookListSheet; }
     LoginSheet *loginSheet() const { return m_loginSheet; }
     UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
     EvaluateSheet *evaluateSheet() const { return m_evaluateSheet; }
@@ -75,6 +77,10 @@ protected slots:
     void onShowBookMenu();
     void onChangeBook();
     void onShowBookList(int filter, bool studyMode);
+    // Opens a book's krecord list.
+    void onShowKrecord(const QString &bookId);
+    void onShowChildBook(const QString &parentId);
+    VeBookListSheet *createBookListSheet(const QString &parentId);
     void onSheetClosed(VeSheet *sheet);
     void onOpenSettings();
     void onViewLicense();
@@ -122,6 +128,7 @@ private:
     EvaluateOptionSheet *m_evaluateOptionSheet = nullptr;
     ExamSheet *m_examSheet = nullptr;
     ExamOptionSheet *m_examOptionSheet = nullptr;
+    VeBookListSheet *m_bookListSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;

@@ -1,13 +1,15 @@
 // The main window as start-up builds it: the first size against the stored
 // placement, the navigation view after a logout, the tool bar per edition and
 // "show_log", the routing of its entries to their sheets, the review order,
-// and a maximised quit keeping the placement stored before.
+// the main book list with its child lists, and a maximised quit keeping the
+// placement stored before.
 
 #include "../sync/syncfixture.h"
 #include "mainframe.h"
 #include "mainsheet.h"
 #include "mainwindow.h"
 #include "settingsheetview.h"
+#include "vebooklistsheet.h"
 #include "velicensesheet.h"
 #include "velmorastartup.h"
 #include "velogsheet.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -43,6 +46,7 @@ private slots:
     void toolBar();
     void routing_data();
     void routing();
+    void bookListSheets();
     void reviewOrder();
     void maximisedQuitKeepsPlacement();
     void sizeHintIsNoMinimum();
@@ -160,6 +164,7 @@ void TestMainWindowSetup::routing_data()
     QTest::newRow("dict") << "dict" << "DictSheet";
     QTest::newRow("evaluate") << "evaluate" << "EvaluateOptionSheet";
     QTest::newRow("exam") << "exam" << "ExamOptionSheet";
+    QTest::newRow("book list") << "bookList" << "VeBookListSheet";
 }
 
 void TestMainWindowSetup::routing()
@@ -192,6 +197,45 @@ void TestMainWindowSetup::routing()
     for (VeSheet *sheet : window.homeSheet()->findChildren<VeSheet *>())
         count += QLatin1String(sheet->metaObject()->className()) == sheetClass;
     QCOMPARE(count, 1);
+}
+
+void TestMainWindowSetup::bookListSheets()
+{
+    MainWindow window;
+    window.show(true);
+    window.homeSheet()->bottomBar()->findChild<QToolButton *>("bookList")->click();
+    VeBookListSheet *main = window.bookListSheet();
+    QVERIFY(main && main->isVisible());
+    // Picked from the tool bar, a book is picked for study.
+    QVERIFY(main->forStudy());
+    const QList<QAction *> entries = main->titleMenu()->actions();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(entries.at(i)->text(), window.bookListMenu()->actions().at(i)->text());
+    // Each child list is a sheet of its own in the mode of the list below it,
+    // deleted when it closes.
+    emit main->showChildBooks(QStringLiteral("c1"));
+    emit main->showChildBooks(QStringLiteral("c2"));
+    QList<QPointer<VeBookListSheet>> children;
+    for (VeBookListSheet *sheet : window.homeSheet()->findChildren<VeBookListSheet *>())
+        if (sheet != main)
+            children << sheet;
+    QCOMPARE(children.size(), 2);
+    for (const QPointer<VeBookListSheet> &child : children) {
+        QVERIFY(child->forStudy());
+        child->onOK();
+    }
+    QTRY_VERIFY(!children[0] && !children[1]);
+    main->onOK();
+    QCoreApplication::processEvents();
+    QCOMPARE(window.bookListSheet(), main);
+    QVERIFY(!main->isVisible());
+    // The home page opens a child list in study mode.
+    emit window.homeSheet()->showChildBooks(QStringLiteral("c3"));
+    VeBookListSheet *fromHome = nullptr;
+    for (VeBookListSheet *sheet : window.homeSheet()->findChildren<VeBookListSheet *>())
+        if (sheet != main)
+            fromHome = sheet;
+    QVERIFY(fromHome && fromHome->isVisible() && fromHome->forStudy());
 }
 
 void TestMainWindowSetup::reviewOrder()

@@ -18,6 +18,8 @@
 #include "veuserbanner.h"
 #include "veuserinfostat.h"
 #include "veuserremind.h"
+#include "vebooklistview.h"
+#include "veabstractbookmodel.h"
 #include "vevelmora.h"
 
 #include <QAction>
@@ -709,6 +711,46 @@ private slots:
         emit frame->currentBookWidget()->learnClicked();
         QCOMPARE(spies[1]->size(), 2);
         qDeleteAll(spies);
+    }
+
+    void navigationChoice_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("bookList");
+        for (int type : {0, 1, 2, 3, 4})
+            QTest::newRow(qPrintable(QStringLiteral("type %1").arg(type)))
+                << type << (type == 1 || type == 2);
+        QTest::newRow("no book") << -1 << false;
+    }
+    void navigationChoice()
+    {
+        // The edition's own book lists its members when it holds books;
+        // otherwise the catalogue takes its place.
+        QFETCH(int, type);
+        QFETCH(bool, bookList);
+        const QString root = QStringLiteral("bk00000000000000000000%1").arg(type + 10);
+        const QString member = QStringLiteral("bk00000000000000000000%1").arg(type + 30);
+        if (type >= 0) {
+            addBook(root, QStringLiteral("Root"), type);
+            addBook(member, QStringLiteral("Member"));
+            exec("INSERT INTO books_collections (id, collection_id, bkid, ord) VALUES (?, ?, ?, 1)",
+                 {VeSqlUtil::lastId("books_collections"), root, member});
+        }
+        VelmoraData *edition = VeVelmora::instance()->velmora();
+        const QString kept = edition->bkid;
+        edition->bkid = root;
+        MainFrame frame(true);
+        edition->bkid = kept;
+        auto *view = qobject_cast<VeBookListView *>(frame.navigation());
+        QCOMPARE(bool(view), bookList);
+        QCOMPARE(frame.navigation()->objectName(), QStringLiteral("navigationView"));
+        if (!view)
+            return;
+        QCOMPARE(view->m_parentBookId, root);
+        QCOMPARE(view->bookModel()->rowCount(), 1);
+        QSignalSpy spy(&frame, &MainFrame::showChildBooks);
+        emit view->showChildBooks(member);
+        QCOMPARE(spy.size(), 1);
     }
 
     void navigationShownAfterLogin()
