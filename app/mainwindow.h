@@ -17,6 +17,9 @@ class VeLicenseSheet;
 class VeLogSheet;
 class VeSheet;
 class DictSheet;
+class BookTextSheet;
+class DetailKrecordSheet;
+class KrecordSheet;
 class VeTrendPatternSheet;
 
 // The program's only top-level window: the home sheet as its centre, the
@@ -76,6 +79,9 @@ protected slots:
     void onBookNotExist(const QString &bookId);
     void doShowTrendDialog();
     void onOpenDict();
+    void onShowKrecord(const QString &bookId);
+    void onEnterDetailSheet(const QString &bookId, int krecordId, int firstShow, bool showProgress);
+    void onReadBook(const QString &bookId);
     void onLearnFinished();
     void onSync();
     void onLoginFailed(const QString &text);
@@ -104,6 +110,9 @@ private:
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
     DictSheet *m_dictSheet = nullptr;
+    KrecordSheet *m_krecordSheet = nullptr;
+    DetailKrecordSheet *m_detailSheet = nullptr;
+    BookTextSheet *m_bookTextSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;
