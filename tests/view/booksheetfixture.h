@@ -21,6 +21,7 @@ enum : int {
     kEmptyBook = 62,  // no cards
     kTextBook = 63,   // a text in pre tags
     kAnswerBook = 64, // kbase 14, no text: the answers make it
+    kDetailBook = 65, // five cards: 651, 652 normal, 653 picture, 654 no panel, 655 normal
     kTextKbase = 14,
 };
 
@@ -63,6 +64,14 @@ inline void bookWorld()
     addKrecord({641, kAnswerBook, kTextKbase, 1, QStringLiteral("one"), QStringLiteral("a")});
     addKrecord({642, kAnswerBook, kTextKbase, 2, QStringLiteral("two"), QString()});
     addKrecord({643, kAnswerBook, kTextKbase, 3, QStringLiteral("three"), QStringLiteral("b")});
+
+    addCardBook(kDetailBook, 1, QStringLiteral("Detail"));
+    addKrecord({651, kDetailBook, 1, 1, QStringLiteral("q651"), QStringLiteral("first answer")});
+    addKrecord({652, kDetailBook, 1, 2, QStringLiteral("q652"), QStringLiteral("second answer")});
+    addKrecord({653, kDetailBook, 1, 3, QStringLiteral("picture"), QStringLiteral("Red circle"), 1,
+                QString(), QStringLiteral("Drawn by hand"), QStringLiteral("1(640x480),2(320x200)")});
+    addKrecord({654, kDetailBook, 1, 4, QStringLiteral("q654"), QStringLiteral("odd"), 7});
+    addKrecord({655, kDetailBook, 1, 5, QStringLiteral("q655"), QStringLiteral("last answer")});
     VeKbases::instance()->reset();
     VeBooks::instance()->reset();
 }

@@ -100,10 +100,13 @@ void BookTextSheet::setContentFromBook(const QString &bookId)
 void BookTextSheet::adjustTexeLayout(int width)
 {
     const QFontMetrics metrics(m_text->font());
-    const QRect measured = metrics.boundingRect(QRect(0, 0, width, 0),
-                                                int(m_text->alignment()) | Qt::TextWordWrap,
-                                                m_text->text());
-    m_text->setIndent(measured.width() < width ? (width - measured.width()) / 2 : 0);
+    const int flags = int(m_text->alignment());
+    const QString &text = m_text->text();
+    const QRect measured =
+        metrics.boundingRect(QRect(0, 0, width, 0), flags | Qt::TextWordWrap, text);
+    // A text that has to wrap fills the width, however ragged its lines end.
+    const bool wraps = metrics.boundingRect(QRect(0, 0, width, 0), flags, text).width() >= width;
+    m_text->setIndent(!wraps && measured.width() < width ? (width - measured.width()) / 2 : 0);
 }
 
 bool BookTextSheet::eventFilter(QObject *watched, QEvent *event)
