@@ -210,14 +210,14 @@ void TestKrecordSheet::roles_data()
     QTest::newRow("rank left") << 0 << 2 << int(Qt::TextAlignmentRole) << QVariant(129);
     QTest::newRow("card in blue")
         << 0 << 1 << int(Qt::ForegroundRole) << QVariant(QBrush(Qt::blue));
-    QTest::newRow("rank of level 8") << 0 << 2 << 33 << QVariant(3);
-    QTest::newRow("rank of level 15") << 2 << 0 << 33 << QVariant(5);
-    QTest::newRow("unlearned") << 1 << 2 << 33 << QVariant(0);
-    QTest::newRow("level") << 0 << 1 << 34 << QVariant(8);
-    QTest::newRow("phonetic line") << 0 << 1 << 35 << QVariant(QString::fromUtf8("[ˈæpl]"));
-    QTest::newRow("no sound mark") << 1 << 1 << 35 << none;
-    QTest::newRow("answer") << 1 << 1 << 36 << QVariant("n. pear");
-    QTest::newRow("answer of the card column only") << 1 << 0 << 36 << none;
+    QTest::newRow("rank of level 8") << 0 << 2 << int(VeKrecordModel::RankRole) << QVariant(3);
+    QTest::newRow("rank of level 15") << 2 << 0 << int(VeKrecordModel::RankRole) << QVariant(5);
+    QTest::newRow("unlearned") << 1 << 2 << int(VeKrecordModel::RankRole) << QVariant(0);
+    QTest::newRow("level") << 0 << 1 << int(VeKrecordModel::LevelRole) << QVariant(8);
+    QTest::newRow("phonetic line") << 0 << 1 << int(VeKrecordModel::PhoneticRole) << QVariant(QString::fromUtf8("[ˈæpl]"));
+    QTest::newRow("no sound mark") << 1 << 1 << int(VeKrecordModel::PhoneticRole) << none;
+    QTest::newRow("answer") << 1 << 1 << int(VeKrecordModel::AnswerRole) << QVariant("n. pear");
+    QTest::newRow("answer of the card column only") << 1 << 0 << int(VeKrecordModel::AnswerRole) << none;
     QTest::newRow("past the rows") << 3 << 0 << int(Qt::DisplayRole) << none;
 }
 
@@ -252,11 +252,12 @@ void TestKrecordSheet::separatorLines_data()
     QTest::addColumn<bool>("loadAll");
     QTest::addColumn<bool>("top");
     QTest::addColumn<bool>("bottom");
-    QTest::newRow("first row") << int(kBigBook) << 0 << false << false << false;
-    QTest::newRow("last row of a page") << int(kBigBook) << 999 << false << true << false;
-    QTest::newRow("the book's last card") << int(kBigBook) << 2399 << true << true << true;
-    QTest::newRow("inner row") << int(kSmallBook) << 1 << false << true << false;
-    QTest::newRow("last of three") << int(kSmallBook) << 2 << false << true << true;
+    QTest::addColumn<bool>("rankPicture");
+    QTest::newRow("first row") << int(kBigBook) << 0 << false << false << false << false;
+    QTest::newRow("last row of a page") << int(kBigBook) << 999 << false << true << false << false;
+    QTest::newRow("the book's last card") << int(kBigBook) << 2399 << true << true << true << false;
+    QTest::newRow("inner row, unlearned") << int(kSmallBook) << 1 << false << true << false << false;
+    QTest::newRow("last of three, known") << int(kSmallBook) << 2 << false << true << true << true;
 }
 
 void TestKrecordSheet::separatorLines()
@@ -266,6 +267,7 @@ void TestKrecordSheet::separatorLines()
     QFETCH(bool, loadAll);
     QFETCH(bool, top);
     QFETCH(bool, bottom);
+    QFETCH(bool, rankPicture);
     startWith(bookNo);
     VeKrecordModel *model = m_sheet->model();
     while (loadAll && model->canFetchMore(QModelIndex()))
@@ -284,6 +286,14 @@ void TestKrecordSheet::separatorLines()
         painter.end();
         QCOMPARE(image.pixelColor(2, 0) == line, top);
         QCOMPARE(image.pixelColor(2, 79) == line, bottom);
+        if (column == 2) {
+            // The rank's picture, centred in the cell.
+            int inked = 0;
+            for (int x = 24; x < 36; ++x)
+                for (int y = 34; y < 46; ++y)
+                    inked += image.pixelColor(x, y) != Qt::white;
+            QCOMPARE(inked > 20, rankPicture);
+        }
     }
     m_sheet->setBorderLineColor(QColor(173, 170, 91));
 }
@@ -321,8 +331,8 @@ void TestKrecordSheet::rankMenu()
     choice->trigger();
     menu->hide();
 
-    QCOMPARE(m_sheet->model()->index(row, 0).data(34).toInt(), level);
-    QCOMPARE(m_sheet->model()->index(row, 2).data(33).toInt(), rank);
+    QCOMPARE(m_sheet->model()->index(row, 0).data(VeKrecordModel::LevelRole).toInt(), level);
+    QCOMPARE(m_sheet->model()->index(row, 2).data(VeKrecordModel::RankRole).toInt(), rank);
     QCOMPARE(m_sheet->table()->property("rankChanged").toBool(), changed);
     if (changed)
         QCOMPARE(storedLevel(601 + row), level);
@@ -350,7 +360,7 @@ void TestKrecordSheet::failingMarkLeavesTheRow()
     exec("DROP TRIGGER refuse_mems");
     exec("DROP TRIGGER refuse_mems_update");
 
-    QCOMPARE(m_sheet->model()->index(1, 0).data(34).toInt(), 0);
+    QCOMPARE(m_sheet->model()->index(1, 0).data(VeKrecordModel::LevelRole).toInt(), 0);
     QCOMPARE(m_sheet->table()->property("rankChanged").toBool(), false);
     QVERIFY(scalar("SELECT count(*) FROM mems WHERE krid = ?", {krecordId(602)}).toInt() == 0);
     QSignalSpy finished(m_sheet, &KrecordSheet::markFinished);

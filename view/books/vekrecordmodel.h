@@ -22,15 +22,21 @@ extern const char *const KrecordViewTitles[4];
 // scroll position stay where they are; a change of the book's krecords
 // reloads the first page.
 //
-// Roles beyond Qt's: 33 rank, 34 memory level, 35 phonetic line ("[...]"),
-// 36 answer line.
+// Roles beyond Qt's, from Qt::UserRole + 1 on as in every view of the
+// program: the rank, the memory level, the phonetic line ("[...]") and the
+// answer line.
 class VeKrecordModel : public QAbstractItemModel
 {
     Q_OBJECT
 
 public:
     enum { PageSize = 1000 };
-    enum Role { RankRole = 33, LevelRole = 34, PhoneticRole = 35, AnswerRole = 36 };
+    enum Role {
+        RankRole = Qt::UserRole + 1,
+        LevelRole = Qt::UserRole + 2,
+        PhoneticRole = Qt::UserRole + 3,
+        AnswerRole = Qt::UserRole + 4
+    };
 
     explicit VeKrecordModel(QObject *parent = nullptr);
 
