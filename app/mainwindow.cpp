@@ -1,8 +1,11 @@
 #include "mainwindow.h"
 
+#include "booktextsheet.h"
+#include "detailkrecordsheet.h"
 #include "dictsheet.h"
 #include "examoptionsheet.h"
 #include "examsheet.h"
+#include "krecordsheet.h"
 
 #include "apppref.h"
 #include "evaluateoptionsheet.h"
@@ -397,11 +400,6 @@ void MainWindow::onShowChildBook(const QString &parentId)
     showSheet(sheet);
 }
 
-void MainWindow::onShowKrecord(const QString &)
-{
-    // The krecord list sheet opens here.
-}
-
 void MainWindow::onSheetClosed(VeSheet *sheet)
 {
     // The sheet stack has shown the sheet below already.
@@ -550,6 +548,49 @@ void MainWindow::onShowExam(bool ok)
 {
     if (ok)
         showSheet(m_examSheet);
+}
+
+void MainWindow::onShowKrecord(const QString &bookId)
+{
+    if (!m_krecordSheet) {
+        m_krecordSheet = new KrecordSheet(m_homeSheet);
+        m_krecordSheet->setObjectName(QStringLiteral("krecordSheet"));
+        m_krecordSheet->hide();
+        connect(m_krecordSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+        connect(m_krecordSheet, &KrecordSheet::enterKrecordItem, this,
+                &MainWindow::onEnterDetailSheet);
+        connect(m_krecordSheet, &KrecordSheet::readBook, this, &MainWindow::onReadBook);
+        connect(m_krecordSheet, &KrecordSheet::learn, this, &MainWindow::onLearn);
+        // Cards marked in the list go up like a study run's results.
+        connect(m_krecordSheet, &KrecordSheet::markFinished, this, &MainWindow::onLearnFinished);
+    }
+    m_krecordSheet->start(bookId);
+    showSheet(m_krecordSheet);
+}
+
+void MainWindow::onEnterDetailSheet(const QString &bookId, int krecordId, int firstShow,
+                                    bool showProgress)
+{
+    if (!m_detailSheet) {
+        m_detailSheet = new DetailKrecordSheet(m_homeSheet);
+        m_detailSheet->setObjectName(QStringLiteral("detailKrecordSheet"));
+        m_detailSheet->hide();
+        connect(m_detailSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    }
+    m_detailSheet->enter(bookId, krecordId, firstShow, showProgress);
+    showSheet(m_detailSheet);
+}
+
+void MainWindow::onReadBook(const QString &bookId)
+{
+    if (!m_bookTextSheet) {
+        m_bookTextSheet = new BookTextSheet(m_homeSheet);
+        m_bookTextSheet->setObjectName(QStringLiteral("bookTextSheet"));
+        m_bookTextSheet->hide();
+        connect(m_bookTextSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    }
+    m_bookTextSheet->enter(bookId);
+    showSheet(m_bookTextSheet);
 }
 
 void MainWindow::onLearnFinished()

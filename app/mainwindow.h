@@ -22,6 +22,9 @@ class VeSheet;
 class DictSheet;
 class ExamOptionSheet;
 class ExamSheet;
+class BookTextSheet;
+class DetailKrecordSheet;
+class KrecordSheet;
 class VeTrendPatternSheet;
 
 // The program's only top-level window: the home sheet as its centre, the
@@ -96,6 +99,8 @@ protected slots:
     void onEvaluateStart();
     void onExam();
     void onShowExam(bool ok);
+    void onEnterDetailSheet(const QString &bookId, int krecordId, int firstShow, bool showProgress);
+    void onReadBook(const QString &bookId);
     void onLearnFinished();
     void onSync();
     void onLoginFailed(const QString &text);
@@ -129,6 +134,9 @@ private:
     ExamSheet *m_examSheet = nullptr;
     ExamOptionSheet *m_examOptionSheet = nullptr;
     VeBookListSheet *m_bookListSheet = nullptr;
+    KrecordSheet *m_krecordSheet = nullptr;
+    DetailKrecordSheet *m_detailSheet = nullptr;
+    BookTextSheet *m_bookTextSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;

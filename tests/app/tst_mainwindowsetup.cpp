@@ -5,6 +5,9 @@
 // placement stored before.
 
 #include "../sync/syncfixture.h"
+#include "booktextsheet.h"
+#include "detailkrecordsheet.h"
+#include "krecordsheet.h"
 #include "mainframe.h"
 #include "mainsheet.h"
 #include "mainwindow.h"
@@ -47,6 +50,7 @@ private slots:
     void routing_data();
     void routing();
     void bookListSheets();
+    void cardListRoutes();
     void reviewOrder();
     void maximisedQuitKeepsPlacement();
     void sizeHintIsNoMinimum();
@@ -167,6 +171,12 @@ void TestMainWindowSetup::routing_data()
     QTest::newRow("book list") << "bookList" << "VeBookListSheet";
 }
 
+    // The book pages open from slots the book lists and the card list call.
+    QTest::newRow("card list") << "onShowKrecord" << "KrecordSheet";
+    QTest::newRow("card detail") << "onEnterDetailSheet" << "DetailKrecordSheet";
+    QTest::newRow("book text") << "onReadBook" << "BookTextSheet";
+}
+
 void TestMainWindowSetup::routing()
 {
     QFETCH(QString, entry);
@@ -175,21 +185,32 @@ void TestMainWindowSetup::routing()
     MainWindow window;
     window.show(true);
     auto *button = window.homeSheet()->bottomBar()->findChild<QToolButton *>(entry);
-    QVERIFY(button);
+    const QString bookId = QStringLiteral("b00000000000000000000001");
+    auto open = [&] {
+        if (entry == QLatin1String("onEnterDetailSheet"))
+            return QMetaObject::invokeMethod(&window, "onEnterDetailSheet", Q_ARG(QString, bookId),
+                                             Q_ARG(int, 1), Q_ARG(int, 0), Q_ARG(bool, true));
+        if (entry.startsWith(QLatin1String("on")))
+            return QMetaObject::invokeMethod(&window, entry.toLatin1().constData(),
+                                             Q_ARG(QString, bookId));
+        button->click();
+        return true;
+    };
+    QVERIFY(button || entry.startsWith(QLatin1String("on")));
     auto shown = [&]() -> VeSheet * {
         for (VeSheet *sheet : window.homeSheet()->findChildren<VeSheet *>())
             if (sheet->isVisible() && QLatin1String(sheet->metaObject()->className()) == sheetClass)
                 return sheet;
         return nullptr;
     };
-    button->click();
+    QVERIFY(open());
     VeSheet *first = shown();
     QVERIFY(first);
     QCOMPARE(first->geometry(), QRect(QPoint(0, 0), window.homeSheet()->size()));
-    QVERIFY(!button->isChecked());
+    QVERIFY(!button || !button->isChecked());
     // Made once, reused, and it follows the window's size.
     first->hide();
-    button->click();
+    QVERIFY(open());
     QCOMPARE(shown(), first);
     window.resize(window.width() + 40, window.height() + 30);
     QCOMPARE(first->size(), window.homeSheet()->size());
@@ -236,6 +257,23 @@ void TestMainWindowSetup::bookListSheets()
         if (sheet != main)
             fromHome = sheet;
     QVERIFY(fromHome && fromHome->isVisible() && fromHome->forStudy());
+}
+
+void TestMainWindowSetup::cardListRoutes()
+{
+    MainWindow window;
+    window.show(true);
+    QVERIFY(QMetaObject::invokeMethod(&window, "onShowKrecord",
+                                      Q_ARG(QString, QStringLiteral("b00000000000000000000001"))));
+    auto *list = window.homeSheet()->findChild<KrecordSheet *>();
+    QVERIFY(list && list->isVisible());
+    emit list->enterKrecordItem(list->bookId(), 1, 0, true);
+    auto *detail = window.homeSheet()->findChild<DetailKrecordSheet *>();
+    QVERIFY(detail && detail->isVisible());
+    detail->onOK();
+    emit list->readBook(list->bookId());
+    auto *text = window.homeSheet()->findChild<BookTextSheet *>();
+    QVERIFY(text && text->isVisible());
 }
 
 void TestMainWindowSetup::reviewOrder()
