@@ -2,9 +2,12 @@
 
 #include "uxmainwindow.h"
 
+#include <QModelIndex>
 #include <QString>
+#include <QVector>
 #include <vector>
 
+class BookAppSheet;
 class LearnSheet;
 class LoginSheet;
 class UxMessageBox;
@@ -42,6 +45,7 @@ public:
     QMenu *bookListMenu() const { return m_bookListMenu; }
     LoginSheet *loginSheet() const { return m_loginSheet; }
     UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
+    BookAppSheet *bookAppSheet() const { return m_bookAppSheet; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
@@ -74,6 +78,8 @@ protected slots:
     void onStudyOption();
     void onLearnAppBook(const QString &bookId, int count);
     void onBookNotExist(const QString &bookId);
+    void onEnterSubApp(const QModelIndex &index);
+    void onEnterAppShortCut(const QVector<QString> &bookIds, const QString &title);
     void doShowTrendDialog();
     void onOpenDict();
     void onLearnFinished();
@@ -104,6 +110,7 @@ private:
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
     DictSheet *m_dictSheet = nullptr;
+    BookAppSheet *m_bookAppSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;

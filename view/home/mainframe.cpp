@@ -1,12 +1,14 @@
 #include "mainframe.h"
 
 #include "apppref.h"
+#include "bookappview.h"
 #include "ui_mainframe.h"
 #include "vebooks.h"
 #include "vedatasynccontroller.h"
 #include "vemem.h"
 #include "veremindercontroller.h"
 #include "vesessioncontroller.h"
+#include "vevelmora.h"
 
 #include <QVBoxLayout>
 
@@ -70,12 +72,25 @@ CurrentBookWidget *MainFrame::currentBookWidget() const
 
 QWidget *MainFrame::navigationView()
 {
-    // The book tree of the edition's own book (types 1 and 2) or the book-app
-    // catalogue belong to the book views, which this build does not have
-    // yet: the folder frame holds an empty view in their place.
-    auto *view = new QWidget(ui->folderFrame);
-    view->setObjectName(QStringLiteral("navigationView"));
-    return view;
+    const VelmoraData *edition = VeVelmora::instance()->velmora();
+    if (edition->id != -1) {
+        const int type = VeBooks::instance()->bookById(edition->bkid).type;
+        if (type == 1 || type == 2) {
+            // The book tree of the edition's own book belongs to the book
+            // list views, which this build does not have yet: the folder
+            // frame holds an empty view in its place.
+            auto *view = new QWidget(ui->folderFrame);
+            view->setObjectName(QStringLiteral("navigationView"));
+            return view;
+        }
+    }
+    auto *apps = new BookAppView(ui->folderFrame);
+    apps->setObjectName(QStringLiteral("navigationView"));
+    connect(apps, &BookAppView::learnBook, this, &MainFrame::onLearnAppBook);
+    connect(apps, &BookAppView::enterAppShortCut, this, &MainFrame::enterAppShortCut);
+    connect(apps, &BookAppView::bookNotExist, this, &MainFrame::bookNotExist);
+    connect(apps, &BookAppView::enterSubApp, this, &MainFrame::enterSubApp);
+    return apps;
 }
 
 void MainFrame::initPanel()
