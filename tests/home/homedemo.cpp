@@ -60,7 +60,7 @@ QVariantMap demoApp(const QString &id, const QString &name, int type, const QStr
 
 QString demoAppId(int n)
 {
-    return QStringLiteral("ap") + QString::number(n).rightJustified(22, QLatin1Char('0'));
+    return QStringLiteral("af") + QString::number(n).rightJustified(22, QLatin1Char('0'));
 }
 
 // A catalogue like the sample edition's, with a folder inside a folder, and
