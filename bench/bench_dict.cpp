@@ -163,7 +163,7 @@ void BM_WordListPrefix(benchmark::State &state)
         VeDict::instance()->getWordList(prefixes[next++ % prefixes.size()], words, kLimit);
         if (words.isEmpty())
             state.SkipWithError("no words");
-        benchmark::DoNotOptimize(words.constData());
+        benchmark::DoNotOptimize(words.size());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -227,7 +227,7 @@ void BM_WordListScan(benchmark::State &state, const char *text)
     QList<SimilarSpellingWord> words;
     for (auto _ : state) {
         VeDict::instance()->getWordList(QString::fromLatin1(text), words, kLimit);
-        benchmark::DoNotOptimize(words.constData());
+        benchmark::DoNotOptimize(words.size());
     }
     state.SetItemsProcessed(state.iterations());
 }
