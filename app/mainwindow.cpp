@@ -2,6 +2,7 @@
 
 #include "booktextsheet.h"
 #include "detailkrecordsheet.h"
+#include "bookappsheet.h"
 #include "dictsheet.h"
 #include "examoptionsheet.h"
 #include "examsheet.h"
@@ -67,6 +68,8 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     connect(m_homeSheet, &MainSheet::learnClicked, this, &MainWindow::onLearn);
     connect(m_homeSheet, &MainSheet::learnAppBook, this, &MainWindow::onLearnAppBook);
     connect(m_homeSheet, &MainSheet::bookNotExist, this, &MainWindow::onBookNotExist);
+    connect(m_homeSheet, &MainSheet::enterAppShortCut, this, &MainWindow::onEnterAppShortCut);
+    connect(m_homeSheet, &MainSheet::enterSubApp, this, &MainWindow::onEnterSubApp);
     connect(m_homeSheet, &MainSheet::showBookSheet, this, &MainWindow::onShowBookList);
     connect(m_homeSheet, &MainSheet::enterBook, this, &MainWindow::onShowKrecord);
     connect(m_homeSheet, &MainSheet::showChildBooks, this, &MainWindow::onShowChildBook);
@@ -303,6 +306,33 @@ void MainWindow::onBookNotExist(const QString &bookId)
     const VeBook book = VeBooks::instance()->bookById(bookId);
     const QString name = book.full_name.isEmpty() ? book.name : book.full_name;
     infoBox(tr("The book %1 need download from server").arg(UxMessageBox::plainText(name)));
+}
+
+void MainWindow::onEnterSubApp(const QModelIndex &index)
+{
+    if (!index.isValid() || !index.model())
+        return;
+    if (!m_bookAppSheet) {
+        m_bookAppSheet = new BookAppSheet(m_homeSheet);
+        m_bookAppSheet->setObjectName(QStringLiteral("bookAppSheet"));
+        m_bookAppSheet->hide();
+        connect(m_bookAppSheet, &BookAppSheet::learnBook, this, &MainWindow::onLearnAppBook);
+        connect(m_bookAppSheet, &BookAppSheet::bookNotExist, this, &MainWindow::onBookNotExist);
+        connect(m_bookAppSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+        connect(m_bookAppSheet, &BookAppSheet::enterAppShortCut, this,
+                &MainWindow::onEnterAppShortCut);
+    }
+    m_bookAppSheet->onEnterApp(index);
+    showSheet(m_bookAppSheet);
+}
+
+void MainWindow::onEnterAppShortCut(const QVector<QString> &bookIds, const QString &)
+{
+    if (bookIds.isEmpty())
+        return;
+    // A single plain book opens as its krecord list, a collection or several
+    // books as a book list; both lists come with the books' pages, which
+    // this build does not have yet.
 }
 
 std::vector<QString> MainWindow::reviewOrder(std::vector<QString> ids, const QString &firstKbase)

@@ -2,11 +2,14 @@
 
 #include "uxmainwindow.h"
 
+#include <QModelIndex>
 #include <QString>
+#include <QVector>
 #include <vector>
 
 class EvaluateOptionSheet;
 class EvaluateSheet;
+class BookAppSheet;
 class LearnSheet;
 class LoginSheet;
 class UxMessageBox;
@@ -55,6 +58,7 @@ public:
     EvaluateOptionSheet *evaluateOptionSheet() const { return m_evaluateOptionSheet; }
     ExamSheet *examSheet() const { return m_examSheet; }
     ExamOptionSheet *examOptionSheet() const { return m_examOptionSheet; }
+    BookAppSheet *bookAppSheet() const { return m_bookAppSheet; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
@@ -93,6 +97,8 @@ protected slots:
     void onStudyOption();
     void onLearnAppBook(const QString &bookId, int count);
     void onBookNotExist(const QString &bookId);
+    void onEnterSubApp(const QModelIndex &index);
+    void onEnterAppShortCut(const QVector<QString> &bookIds, const QString &title);
     void doShowTrendDialog();
     void onOpenDict();
     void onEvaluate();
@@ -137,6 +143,7 @@ private:
     KrecordSheet *m_krecordSheet = nullptr;
     DetailKrecordSheet *m_detailSheet = nullptr;
     BookTextSheet *m_bookTextSheet = nullptr;
+    BookAppSheet *m_bookAppSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;

@@ -462,11 +462,14 @@ void rankIcon(const QString &path, const QColor &colour, bool checked)
     save(img, path);
 }
 
+// A catalogue cell's background: 72 x 72, so that it sits above the
+// cell's two caption lines (drawn on a 96 grid and scaled).
 void appCell(const QString &path, bool folder, bool finished, bool selected, const Palette &pal)
 {
-    QImage img = canvas(96, 96);
+    QImage img = canvas(72, 72);
     QPainter p;
     begin(p, img);
+    p.scale(0.75, 0.75);
     QColor base = finished ? pal.accentLight : pal.paper;
     QColor edge = selected ? pal.accent : QColor("#d3d0c8");
     if (folder) {
@@ -493,11 +496,14 @@ void appCell(const QString &path, bool folder, bool finished, bool selected, con
     save(img, path);
 }
 
+// The picture of an app without one of its own: 48 x 48, inside the cell's
+// background (drawn on a 64 grid and scaled).
 void appDefaultIcon(const QString &path, const Palette &pal)
 {
-    QImage img = canvas(64, 64);
+    QImage img = canvas(48, 48);
     QPainter p;
     begin(p, img);
+    p.scale(0.75, 0.75);
     QLinearGradient g(0, 4, 0, 60);
     g.setColorAt(0, pal.accent.lighter(120));
     g.setColorAt(1, pal.accentDark);

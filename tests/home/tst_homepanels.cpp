@@ -1,3 +1,4 @@
+#include "bookappview.h"
 #include "currentbookwidget.h"
 #include "homefixture.h"
 #include "learnprogressbar.h"
@@ -761,6 +762,48 @@ private slots:
         QVERIFY(!hidden.navigation()->isHidden());
         MainFrame shown(true);
         QVERIFY(!shown.navigation()->isHidden());
+    }
+
+    // The edition's own book picks the navigation view: a book holding child
+    // books shows their tree, anything else the book-app catalogue.
+    void navigationChoice_data()
+    {
+        QTest::addColumn<QString>("bookId");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("catalogue");
+        const QString id = QStringLiteral("bk00000000000000000000e0");
+        QTest::newRow("type 0") << id << 0 << true;
+        QTest::newRow("type 1") << id << 1 << false;
+        QTest::newRow("type 2") << id << 2 << false;
+        QTest::newRow("type 3") << id << 3 << true;
+        QTest::newRow("type 4") << id << 4 << true;
+        QTest::newRow("no such book") << QStringLiteral("bk00000000000000000000e1") << 1 << true;
+    }
+    void navigationChoice()
+    {
+        QFETCH(QString, bookId);
+        QFETCH(int, type);
+        QFETCH(bool, catalogue);
+        const QString id = QStringLiteral("bk00000000000000000000e0");
+        exec("DELETE FROM books WHERE _id = ?", {id});
+        addBook(id, "Edition book", type);
+        exec("UPDATE velmora SET bkid = ? WHERE id = 1", {bookId});
+        VeBooks::instance()->reset();
+        VeVelmora::instance()->getData();
+        MainFrame frame(true);
+        QCOMPARE(qobject_cast<BookAppView *>(frame.navigation()) != nullptr, catalogue);
+        QCOMPARE(frame.navigation()->parentWidget()->objectName(), QStringLiteral("folderFrame"));
+        if (auto *view = qobject_cast<BookAppView *>(frame.navigation())) {
+            // Its requests leave through the frame.
+            QSignalSpy learn(&frame, &MainFrame::learnAppBook);
+            QSignalSpy folder(&frame, &MainFrame::enterSubApp);
+            emit view->learnBook(kBook, 4);
+            emit view->enterSubApp(QModelIndex());
+            QCOMPARE(learn.size(), 1);
+            QCOMPARE(folder.size(), 1);
+        }
+        exec("UPDATE velmora SET bkid = '' WHERE id = 1");
+        VeVelmora::instance()->getData();
     }
 
     void learnInfoRefresh_data()

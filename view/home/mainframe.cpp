@@ -1,6 +1,7 @@
 #include "mainframe.h"
 
 #include "apppref.h"
+#include "bookappview.h"
 #include "ui_mainframe.h"
 #include "veabstractbookmodel.h"
 #include "vebooklistview.h"
@@ -73,8 +74,9 @@ CurrentBookWidget *MainFrame::currentBookWidget() const
 
 QWidget *MainFrame::navigationView()
 {
-    // The edition's own book, when it holds books, lists them.
-    VelmoraData *edition = VeVelmora::instance()->velmora();
+    // The edition's own book, when it holds books, lists them; otherwise the
+    // book-app catalogue.
+    const VelmoraData *edition = VeVelmora::instance()->velmora();
     if (edition && edition->id != -1) {
         const VeBook root = VeBooks::instance()->bookById(edition->bkid);
         if (VeAbstractBookModel::hasSubBook(root.type)) {
@@ -87,11 +89,13 @@ QWidget *MainFrame::navigationView()
             return view;
         }
     }
-    // Otherwise the book-app catalogue. Until it is built the folder frame
-    // holds an empty view in its place.
-    auto *view = new QWidget(ui->folderFrame);
-    view->setObjectName(QStringLiteral("navigationView"));
-    return view;
+    auto *apps = new BookAppView(ui->folderFrame);
+    apps->setObjectName(QStringLiteral("navigationView"));
+    connect(apps, &BookAppView::learnBook, this, &MainFrame::onLearnAppBook);
+    connect(apps, &BookAppView::enterAppShortCut, this, &MainFrame::enterAppShortCut);
+    connect(apps, &BookAppView::bookNotExist, this, &MainFrame::bookNotExist);
+    connect(apps, &BookAppView::enterSubApp, this, &MainFrame::enterSubApp);
+    return apps;
 }
 
 void MainFrame::initPanel()
