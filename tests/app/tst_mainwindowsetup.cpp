@@ -169,8 +169,6 @@ void TestMainWindowSetup::routing_data()
     QTest::newRow("evaluate") << "evaluate" << "EvaluateOptionSheet";
     QTest::newRow("exam") << "exam" << "ExamOptionSheet";
     QTest::newRow("book list") << "bookList" << "VeBookListSheet";
-}
-
     // The book pages open from slots the book lists and the card list call.
     QTest::newRow("card list") << "onShowKrecord" << "KrecordSheet";
     QTest::newRow("card detail") << "onEnterDetailSheet" << "DetailKrecordSheet";

@@ -766,7 +766,7 @@ private slots:
 
     // The edition's own book picks the navigation view: a book holding child
     // books shows their tree, anything else the book-app catalogue.
-    void navigationChoice_data()
+    void navigationCatalogue_data()
     {
         QTest::addColumn<QString>("bookId");
         QTest::addColumn<int>("type");
@@ -779,7 +779,7 @@ private slots:
         QTest::newRow("type 4") << id << 4 << true;
         QTest::newRow("no such book") << QStringLiteral("bk00000000000000000000e1") << 1 << true;
     }
-    void navigationChoice()
+    void navigationCatalogue()
     {
         QFETCH(QString, bookId);
         QFETCH(int, type);
