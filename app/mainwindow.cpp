@@ -1,8 +1,16 @@
 #include "mainwindow.h"
 
+#include "booktextsheet.h"
+#include "detailkrecordsheet.h"
+#include "bookappsheet.h"
 #include "dictsheet.h"
+#include "examoptionsheet.h"
+#include "examsheet.h"
+#include "krecordsheet.h"
 
 #include "apppref.h"
+#include "evaluateoptionsheet.h"
+#include "evaluatesheet.h"
 #include "imagetrimmer.h"
 #include "learnsheet.h"
 #include "loginsheet.h"
@@ -13,6 +21,7 @@
 #include "studyoptionsheet.h"
 #include "uxmessagebox.h"
 #include "veapplication.h"
+#include "vebooklistsheet.h"
 #include "vebooks.h"
 #include "vedatasynccontroller.h"
 #include "velearncontroller.h"
@@ -25,6 +34,7 @@
 #include "vememstat.h"
 #include "verandom.h"
 #include "vesheet.h"
+#include "vesheetmanager.h"
 #include "vetrendpatternsheet.h"
 #include "veuserbanner.h"
 #include "veuserinfostat.h"
@@ -58,7 +68,11 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     connect(m_homeSheet, &MainSheet::learnClicked, this, &MainWindow::onLearn);
     connect(m_homeSheet, &MainSheet::learnAppBook, this, &MainWindow::onLearnAppBook);
     connect(m_homeSheet, &MainSheet::bookNotExist, this, &MainWindow::onBookNotExist);
+    connect(m_homeSheet, &MainSheet::enterAppShortCut, this, &MainWindow::onEnterAppShortCut);
+    connect(m_homeSheet, &MainSheet::enterSubApp, this, &MainWindow::onEnterSubApp);
     connect(m_homeSheet, &MainSheet::showBookSheet, this, &MainWindow::onShowBookList);
+    connect(m_homeSheet, &MainSheet::enterBook, this, &MainWindow::onShowKrecord);
+    connect(m_homeSheet, &MainSheet::showChildBooks, this, &MainWindow::onShowChildBook);
     connect(m_homeSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
     MainFrame *frame = m_homeSheet->getMainView();
     connect(frame->getUserInfoView(), &VeUserinfoStat::showTrendDialog, this,
@@ -74,8 +88,8 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     connect(m_settingSheet, &SettingSheetView::doProductUpdate, this,
             &MainWindow::onDoProductUpdate);
 
-    // The bottom tool bar. Pages the program does not have yet (book list,
-    // exam, evaluation, sync) keep their entries, disabled.
+    // The bottom tool bar. Pages the program does not have yet (sync)
+    // keep their entries, disabled.
     AppPref *pref = AppPref::instance();
     const QString appKey = pref->appKey();
     const bool fullEdition =
@@ -86,10 +100,11 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     QAction *bookMenu = m_homeSheet->addBottomBarAction(QString(), QStringLiteral("bookListMenu"), false);
     connect(bookMenu, &QAction::triggered, this, &MainWindow::onShowBookMenu);
     QAction *exam = m_homeSheet->addBottomBarAction(tr("exam"), QStringLiteral("exam"), false);
-    exam->setEnabled(false);
+    connect(exam, &QAction::triggered, this, &MainWindow::onExam);
     if (fullEdition) {
-        m_homeSheet->addBottomBarAction(tr("evaluate"), QStringLiteral("evaluate"), false)
-            ->setEnabled(false);
+        QAction *evaluate =
+            m_homeSheet->addBottomBarAction(tr("evaluate"), QStringLiteral("evaluate"), false);
+        connect(evaluate, &QAction::triggered, this, &MainWindow::onEvaluate);
         QAction *dict = m_homeSheet->addBottomBarAction(tr("dict"), QStringLiteral("dict"), false);
         connect(dict, &QAction::triggered, this, &MainWindow::onOpenDict);
     }
@@ -293,6 +308,33 @@ void MainWindow::onBookNotExist(const QString &bookId)
     infoBox(tr("The book %1 need download from server").arg(UxMessageBox::plainText(name)));
 }
 
+void MainWindow::onEnterSubApp(const QModelIndex &index)
+{
+    if (!index.isValid() || !index.model())
+        return;
+    if (!m_bookAppSheet) {
+        m_bookAppSheet = new BookAppSheet(m_homeSheet);
+        m_bookAppSheet->setObjectName(QStringLiteral("bookAppSheet"));
+        m_bookAppSheet->hide();
+        connect(m_bookAppSheet, &BookAppSheet::learnBook, this, &MainWindow::onLearnAppBook);
+        connect(m_bookAppSheet, &BookAppSheet::bookNotExist, this, &MainWindow::onBookNotExist);
+        connect(m_bookAppSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+        connect(m_bookAppSheet, &BookAppSheet::enterAppShortCut, this,
+                &MainWindow::onEnterAppShortCut);
+    }
+    m_bookAppSheet->onEnterApp(index);
+    showSheet(m_bookAppSheet);
+}
+
+void MainWindow::onEnterAppShortCut(const QVector<QString> &bookIds, const QString &)
+{
+    if (bookIds.isEmpty())
+        return;
+    // A single plain book opens as its krecord list, a collection or several
+    // books as a book list; both lists come with the books' pages, which
+    // this build does not have yet.
+}
+
 std::vector<QString> MainWindow::reviewOrder(std::vector<QString> ids, const QString &firstKbase)
 {
     if (ids.size() < 2)
@@ -349,16 +391,61 @@ void MainWindow::onChangeBook()
     onShowBookList(filter, true);
 }
 
-void MainWindow::onShowBookList(int, bool)
+VeBookListSheet *MainWindow::createBookListSheet(const QString &parentId)
 {
-    // The book lists come with the books' pages; until then there is no list
-    // to pick from, and a Learn that waited for one goes nowhere.
-    setProperty("select_book_for_learn", false);
+    auto *sheet = new VeBookListSheet(m_homeSheet, parentId);
+    sheet->hide();
+    connect(sheet, &VeBookListSheet::enterBook, this, &MainWindow::onShowKrecord);
+    connect(sheet, &VeBookListSheet::showChildBooks, this, &MainWindow::onShowChildBook);
+    connect(sheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    connect(sheet, &VeBookListSheet::learn, this, &MainWindow::onLearn);
+    connect(sheet, &VeBookListSheet::showMenu, this, &MainWindow::onShowBookList);
+    // A favourite added in a child list shows in the main favourites list.
+    if (m_bookListSheet)
+        connect(sheet, &VeBookListSheet::addFavorite, m_bookListSheet,
+                &VeBookListSheet::onRefreshFavorite);
+    return sheet;
 }
 
-void MainWindow::onSheetClosed(VeSheet *)
+void MainWindow::onShowBookList(int filter, bool studyMode)
+{
+    if (!m_bookListSheet) {
+        m_bookListSheet = createBookListSheet(QString());
+        m_bookListSheet->setObjectName(QStringLiteral("bookListSheet"));
+        const QList<QAction *> entries = m_bookListSheet->titleMenu()->actions();
+        const QAction *names[] = {m_allBooks, m_favoriteBooks, m_usedBooks};
+        for (int i = 0; i < 3 && i < entries.size(); ++i)
+            entries.at(i)->setText(names[i]->text());
+    }
+    m_bookListSheet->enter(filter, studyMode);
+    showSheet(m_bookListSheet);
+}
+
+void MainWindow::onShowChildBook(const QString &parentId)
+{
+    VeBookListSheet *sheet = createBookListSheet(parentId);
+    // A child list keeps the mode of the list it was opened from.
+    auto *top = qobject_cast<VeBookListSheet *>(VeSheetManager::instance()->at(0));
+    sheet->enter(3, top ? top->forStudy() : true);
+    showSheet(sheet);
+}
+
+void MainWindow::onSheetClosed(VeSheet *sheet)
 {
     // The sheet stack has shown the sheet below already.
+    auto *books = qobject_cast<VeBookListSheet *>(sheet);
+    if (!books)
+        return;
+    if (books != m_bookListSheet) {
+        books->deleteLater();
+        return;
+    }
+    if (!property("select_book_for_learn").toBool())
+        return;
+    if (AppPref::instance()->currentBookId().isEmpty())
+        setProperty("select_book_for_learn", false);
+    else
+        QTimer::singleShot(100, this, &MainWindow::onLearn);
 }
 
 void MainWindow::onOpenSettings()
@@ -418,6 +505,122 @@ void MainWindow::onOpenDict()
     }
     showSheet(m_dictSheet);
     m_dictSheet->start();
+}
+
+void MainWindow::initEvaluateSheet()
+{
+    if (m_evaluateSheet)
+        return;
+    m_evaluateSheet = new EvaluateSheet(m_homeSheet);
+    m_evaluateSheet->setObjectName(QStringLiteral("evaluateSheet"));
+    m_evaluateSheet->hide();
+    m_evaluateOptionSheet = new EvaluateOptionSheet(m_homeSheet);
+    m_evaluateOptionSheet->setObjectName(QStringLiteral("evaluateOptionSheet"));
+    m_evaluateOptionSheet->hide();
+    // The evaluation sheet connects first: the evaluation is set up before
+    // onEvaluateStart shows it.
+    m_evaluateSheet->setOptionSheet(m_evaluateOptionSheet);
+    connect(m_evaluateSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    connect(m_evaluateSheet, &EvaluateSheet::learnFinished, this, &MainWindow::onLearnFinished);
+    connect(m_evaluateOptionSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    connect(m_evaluateOptionSheet, &EvaluateOptionSheet::evaluate, this,
+            &MainWindow::onEvaluateStart);
+}
+
+void MainWindow::onEvaluate()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    const QString kbaseId = m_homeSheet->getMainView()->getUserInfoView()->getKbaseId();
+    initEvaluateSheet();
+    showSheet(m_evaluateOptionSheet);
+    m_evaluateOptionSheet->start(kbaseId);
+}
+
+void MainWindow::onEvaluateStart()
+{
+    showSheet(m_evaluateSheet);
+}
+
+void MainWindow::initExamSheet()
+{
+    if (m_examOptionSheet)
+        return;
+    m_examSheet = new ExamSheet(m_homeSheet);
+    m_examSheet->setObjectName(QStringLiteral("examSheet"));
+    m_examOptionSheet = new ExamOptionSheet(m_homeSheet);
+    m_examOptionSheet->setObjectName(QStringLiteral("examOptionSheet"));
+    // Before the window's own connections: the option sheet hears that the
+    // exam started before the exam sheet is shown.
+    m_examSheet->setOptionSheet(m_examOptionSheet);
+    for (VeSheet *sheet : {static_cast<VeSheet *>(m_examSheet),
+                           static_cast<VeSheet *>(m_examOptionSheet)}) {
+        sheet->hide();
+        connect(sheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    }
+    connect(m_examOptionSheet, &ExamOptionSheet::showBookSheet, this, &MainWindow::onShowBookList,
+            Qt::QueuedConnection);
+    connect(m_examSheet, &ExamSheet::getKrecordsSucceed, this, &MainWindow::onShowExam);
+    connect(m_examSheet, &ExamSheet::learnFinished, this, &MainWindow::onLearnFinished);
+}
+
+void MainWindow::onExam()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    const QString kbaseId = m_homeSheet->getMainView()->getUserInfoView()->getKbaseId();
+    initExamSheet();
+    showSheet(m_examOptionSheet);
+    m_examOptionSheet->start(kbaseId);
+}
+
+void MainWindow::onShowExam(bool ok)
+{
+    if (ok)
+        showSheet(m_examSheet);
+}
+
+void MainWindow::onShowKrecord(const QString &bookId)
+{
+    if (!m_krecordSheet) {
+        m_krecordSheet = new KrecordSheet(m_homeSheet);
+        m_krecordSheet->setObjectName(QStringLiteral("krecordSheet"));
+        m_krecordSheet->hide();
+        connect(m_krecordSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+        connect(m_krecordSheet, &KrecordSheet::enterKrecordItem, this,
+                &MainWindow::onEnterDetailSheet);
+        connect(m_krecordSheet, &KrecordSheet::readBook, this, &MainWindow::onReadBook);
+        connect(m_krecordSheet, &KrecordSheet::learn, this, &MainWindow::onLearn);
+        // Cards marked in the list go up like a study run's results.
+        connect(m_krecordSheet, &KrecordSheet::markFinished, this, &MainWindow::onLearnFinished);
+    }
+    m_krecordSheet->start(bookId);
+    showSheet(m_krecordSheet);
+}
+
+void MainWindow::onEnterDetailSheet(const QString &bookId, int krecordId, int firstShow,
+                                    bool showProgress)
+{
+    if (!m_detailSheet) {
+        m_detailSheet = new DetailKrecordSheet(m_homeSheet);
+        m_detailSheet->setObjectName(QStringLiteral("detailKrecordSheet"));
+        m_detailSheet->hide();
+        connect(m_detailSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    }
+    m_detailSheet->enter(bookId, krecordId, firstShow, showProgress);
+    showSheet(m_detailSheet);
+}
+
+void MainWindow::onReadBook(const QString &bookId)
+{
+    if (!m_bookTextSheet) {
+        m_bookTextSheet = new BookTextSheet(m_homeSheet);
+        m_bookTextSheet->setObjectName(QStringLiteral("bookTextSheet"));
+        m_bookTextSheet->hide();
+        connect(m_bookTextSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    }
+    m_bookTextSheet->enter(bookId);
+    showSheet(m_bookTextSheet);
 }
 
 void MainWindow::onLearnFinished()

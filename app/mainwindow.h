@@ -2,9 +2,14 @@
 
 #include "uxmainwindow.h"
 
+#include <QModelIndex>
 #include <QString>
+#include <QVector>
 #include <vector>
 
+class EvaluateOptionSheet;
+class EvaluateSheet;
+class BookAppSheet;
 class LearnSheet;
 class LoginSheet;
 class UxMessageBox;
@@ -15,8 +20,14 @@ class SettingSheetView;
 class StudyOptionSheet;
 class VeLicenseSheet;
 class VeLogSheet;
+class VeBookListSheet;
 class VeSheet;
 class DictSheet;
+class ExamOptionSheet;
+class ExamSheet;
+class BookTextSheet;
+class DetailKrecordSheet;
+class KrecordSheet;
 class VeTrendPatternSheet;
 
 // The program's only top-level window: the home sheet as its centre, the
@@ -40,12 +51,20 @@ public:
     VeLicenseSheet *licenseSheet() const { return m_licenseSheet; }
     VeTrendPatternSheet *trendSheet() const { return m_trendSheet; }
     QMenu *bookListMenu() const { return m_bookListMenu; }
+    VeBookListSheet *bookListSheet() const { return m_bookListSheet; }
     LoginSheet *loginSheet() const { return m_loginSheet; }
     UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
+    EvaluateSheet *evaluateSheet() const { return m_evaluateSheet; }
+    EvaluateOptionSheet *evaluateOptionSheet() const { return m_evaluateOptionSheet; }
+    ExamSheet *examSheet() const { return m_examSheet; }
+    ExamOptionSheet *examOptionSheet() const { return m_examOptionSheet; }
+    BookAppSheet *bookAppSheet() const { return m_bookAppSheet; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
+    void initEvaluateSheet();
     void initLoginSheet();
+    void initExamSheet();
 
     // The kbases a review of every kbase goes through, in order: the current
     // book's kbase first when it is among them, the others shuffled.
@@ -65,6 +84,10 @@ protected slots:
     void onShowBookMenu();
     void onChangeBook();
     void onShowBookList(int filter, bool studyMode);
+    // Opens a book's krecord list.
+    void onShowKrecord(const QString &bookId);
+    void onShowChildBook(const QString &parentId);
+    VeBookListSheet *createBookListSheet(const QString &parentId);
     void onSheetClosed(VeSheet *sheet);
     void onOpenSettings();
     void onViewLicense();
@@ -74,8 +97,16 @@ protected slots:
     void onStudyOption();
     void onLearnAppBook(const QString &bookId, int count);
     void onBookNotExist(const QString &bookId);
+    void onEnterSubApp(const QModelIndex &index);
+    void onEnterAppShortCut(const QVector<QString> &bookIds, const QString &title);
     void doShowTrendDialog();
     void onOpenDict();
+    void onEvaluate();
+    void onEvaluateStart();
+    void onExam();
+    void onShowExam(bool ok);
+    void onEnterDetailSheet(const QString &bookId, int krecordId, int firstShow, bool showProgress);
+    void onReadBook(const QString &bookId);
     void onLearnFinished();
     void onSync();
     void onLoginFailed(const QString &text);
@@ -104,6 +135,15 @@ private:
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
     DictSheet *m_dictSheet = nullptr;
+    EvaluateSheet *m_evaluateSheet = nullptr;
+    EvaluateOptionSheet *m_evaluateOptionSheet = nullptr;
+    ExamSheet *m_examSheet = nullptr;
+    ExamOptionSheet *m_examOptionSheet = nullptr;
+    VeBookListSheet *m_bookListSheet = nullptr;
+    KrecordSheet *m_krecordSheet = nullptr;
+    DetailKrecordSheet *m_detailSheet = nullptr;
+    BookTextSheet *m_bookTextSheet = nullptr;
+    BookAppSheet *m_bookAppSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
     UxMessageBox *m_firstLoginBox = nullptr;
     QMenu *m_bookListMenu = nullptr;

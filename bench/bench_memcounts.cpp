@@ -1,6 +1,8 @@
-// The home page's memory counts on 1,000,000 memory rows of one user across
-// 10 kbases, and applying a sync reply of 100,000 rows, each beside the bare
-// query (or the bare upsert) through plain sqlite3 in this process.
+// The home page's memory counts on 1,000,000 and on 100,000 memory rows of
+// one user across 10 kbases, and applying a sync reply of 100,000 rows into
+// the 1,000,000, each beside the bare query (or the bare upsert) through
+// plain sqlite3 in this process. A reply's repetition fails unless all of its
+// rows are in the file afterwards.
 
 #include "apppref.h"
 #include "vedatabase.h"
@@ -10,6 +12,7 @@
 #include "vememstat.h"
 
 #include "benchmems.h"
+#include "benchpairs.h"
 #include "veclock.h"
 #include "vefixturedb.h"
 
@@ -204,7 +207,22 @@ void BM_PlainLearnedCount(benchmark::State &state)
     sqlite3_finalize(learned);
 }
 
+// Read from the kept counts only (no bare query gives the same numbers
+// without the kbases' rank settings).
+void BM_FinishedCount(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VeMemStat::instance()->finishedCount(kUser));
+}
+void BM_HasTask(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VeMem::instance()->hasTask());
+}
+
 // ---- sync reply ----------------------------------------------------------------
+// A later sync's reply of 100,000 known rows, and one of 100,000 rows new to
+// the file (an upsert of new keys into 1,000,000 rows, not a first sync).
 
 const char kHeader[] = "_id,uid,krid,kbid,level,df,memo,ts,nrt,sync";
 
@@ -230,6 +248,26 @@ void checkpoint()
     sqlite3_exec(plain->db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
 }
 
+// Fails the repetition unless the reply's every row is in the file with the
+// reply's values (untimed).
+void checkReply(benchmark::State &state, bool fresh, int level)
+{
+    sqlite3_stmt *rows = plain->prepare(
+        fresh ? "SELECT count(*) FROM mems WHERE uid=? AND krid >= 'f' AND level=? AND nrt=?"
+              : "SELECT count(*) FROM mems WHERE uid=? AND nrt=? AND level=?");
+    sqlite3_bind_text(rows, 1, uidBytes().constData(), uidBytes().size(), SQLITE_STATIC);
+    sqlite3_bind_int(rows, fresh ? 2 : 3, level);
+    sqlite3_bind_int64(rows, fresh ? 3 : 2, kNow + 3600);
+    const qint64 found = sqlite3_step(rows) == SQLITE_ROW ? sqlite3_column_int64(rows, 0) : -1;
+    sqlite3_finalize(rows);
+    if (found != kReply)
+        state.SkipWithError(QStringLiteral("%1 of %2 reply rows in the file")
+                                .arg(found)
+                                .arg(kReply)
+                                .toUtf8()
+                                .constData());
+}
+
 void dropFresh()
 {
     QSqlQuery(VeDatabase::database()).exec(QStringLiteral("DELETE FROM mems WHERE krid >= 'f'"));
@@ -240,6 +278,7 @@ void applyReply(benchmark::State &state, bool first)
     const QString texts[2] = {reply(first, 4), reply(first, 5)};
     int n = 0;
     for (auto _ : state) {
+        const int level = 4 + n % 2;
         const QString &text = texts[n++ % 2];
         checkpoint();
         const auto start = std::chrono::steady_clock::now();
@@ -248,8 +287,11 @@ void applyReply(benchmark::State &state, bool first)
         VeDatabase::instance()->commit();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.PauseTiming();
         if (written != kReply)
             state.SkipWithError("reply not applied whole");
+        checkReply(state, first, level);
+        state.ResumeTiming();
         if (first) {
             state.PauseTiming();
             dropFresh();
@@ -258,7 +300,7 @@ void applyReply(benchmark::State &state, bool first)
     }
     state.SetItemsProcessed(state.iterations() * kReply);
 }
-void BM_FirstSyncReply(benchmark::State &state)
+void BM_NewRowsReply(benchmark::State &state)
 {
     applyReply(state, true);
 }
@@ -280,6 +322,7 @@ void plainReply(benchmark::State &state, bool first)
     qint64 nextId = 50000000;
     int n = 0;
     for (auto _ : state) {
+        const int level = 4 + n % 2;
         const QByteArray &text = texts[n++ % 2];
         checkpoint();
         const auto start = std::chrono::steady_clock::now();
@@ -310,6 +353,9 @@ void plainReply(benchmark::State &state, bool first)
         sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        state.PauseTiming();
+        checkReply(state, first, level);
+        state.ResumeTiming();
         if (first) {
             state.PauseTiming();
             sqlite3_exec(plain->db, "DELETE FROM mems WHERE krid >= 'f'", nullptr, nullptr,
@@ -320,7 +366,7 @@ void plainReply(benchmark::State &state, bool first)
     sqlite3_finalize(upsert);
     state.SetItemsProcessed(state.iterations() * kReply);
 }
-void BM_PlainFirstSyncReply(benchmark::State &state)
+void BM_PlainNewRowsReply(benchmark::State &state)
 {
     plainReply(state, true);
 }
@@ -329,6 +375,101 @@ void BM_PlainLaterSyncReply(benchmark::State &state)
     plainReply(state, false);
 }
 
+// ---- first sync --------------------------------------------------------------
+// A first sync's reply of 100,000 rows into a file holding a few offline rows
+// of the user, beside a plain bulk insert into the table without its
+// secondary indexes and the index build; the rows are taken out again after
+// each repetition (untimed).
+constexpr int kOffline = 1000;
+
+void removeReplyRows()
+{
+    sqlite3_exec(plain->db, "DELETE FROM mems WHERE sync = 1", nullptr, nullptr, nullptr);
+}
+
+void BM_FirstSyncReply(benchmark::State &state)
+{
+    const QString text = reply(true, 4);
+    for (auto _ : state) {
+        checkpoint();
+        const auto start = std::chrono::steady_clock::now();
+        VeDatabase::instance()->transaction();
+        const int written = VeMem::instance()->update(text, true);
+        VeDatabase::instance()->commit();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.PauseTiming();
+        if (written != kReply)
+            state.SkipWithError("reply not applied whole");
+        checkReply(state, true, 4);
+        removeReplyRows();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kReply);
+}
+
+void BM_PlainFirstSyncReply(benchmark::State &state)
+{
+    const QByteArray text = reply(true, 4).toUtf8();
+    std::vector<std::pair<std::string, std::string>> indexes;
+    {
+        sqlite3_stmt *list = plain->prepare("SELECT name, sql FROM sqlite_master WHERE "
+                                            "type='index' AND tbl_name='mems' AND sql IS NOT NULL");
+        while (sqlite3_step(list) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)),
+                                 reinterpret_cast<const char *>(sqlite3_column_text(list, 1)));
+        sqlite3_finalize(list);
+    }
+    qint64 nextId = 50000000;
+    for (auto _ : state) {
+        checkpoint();
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_exec(plain->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const auto &index : indexes)
+            sqlite3_exec(plain->db, ("DROP INDEX " + index.first).c_str(), nullptr, nullptr,
+                         nullptr);
+        sqlite3_stmt *insert = plain->prepare(
+            "INSERT INTO mems (id, _id, uid, krid, kbid, level, df, memo, ts, nrt, sync) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
+        const char *cursor =
+            static_cast<const char *>(memchr(text.constData(), '\n', size_t(text.size()))) + 1;
+        const char *const end = text.constData() + text.size();
+        while (cursor < end) {
+            const char *lineEnd =
+                static_cast<const char *>(memchr(cursor, '\n', size_t(end - cursor)));
+            if (!lineEnd)
+                lineEnd = end;
+            sqlite3_bind_int64(insert, 1, ++nextId);
+            int field = 0;
+            const char *value = cursor;
+            for (const char *c = cursor; c <= lineEnd; ++c) {
+                if (c == lineEnd || *c == ',') {
+                    if (field < 9)
+                        sqlite3_bind_text(insert, field + 2, value, int(c - value), SQLITE_STATIC);
+                    ++field;
+                    value = c + 1;
+                }
+            }
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            cursor = lineEnd + 1;
+        }
+        sqlite3_finalize(insert);
+        for (const auto &index : indexes)
+            sqlite3_exec(plain->db, index.second.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        state.PauseTiming();
+        checkReply(state, true, 4);
+        removeReplyRows();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kReply);
+}
+
+BENCHMARK(BM_FirstSyncReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFirstSyncReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KbaseRankCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainKbaseRankCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookRankCount)->Unit(benchmark::kMillisecond);
@@ -340,11 +481,37 @@ BENCHMARK(BM_PlainBookReviewCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tasks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTasks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LearnedCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishedCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HasTask)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLearnedCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstSyncReply)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFirstSyncReply)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LaterSyncReply)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLaterSyncReply)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewRowsReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainNewRowsReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaterSyncReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLaterSyncReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The file of `mems` rows, open as the program's database and on `plain`.
+bool openFilled(const QString &path, int mems, Plain *&baseline)
+{
+    if (!veBuildFixtureDatabase(path))
+        return false;
+    {
+        Plain builder;
+        dbPath = path;
+        if (!fill(builder.db, mems))
+            return false;
+    }
+    if (!VeDatabase::instance()->openFile(path))
+        return false;
+    VeKbases::instance()->reset();
+    delete baseline;
+    baseline = new Plain;
+    plain = baseline;
+    // Every run starts from a warm page cache.
+    QSqlQuery warm(VeDatabase::database());
+    warm.exec(QStringLiteral("SELECT count(*), sum(level), sum(nrt), sum(df) FROM mems"));
+    warm.next();
+    return true;
+}
 
 } // namespace
 
@@ -353,29 +520,24 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
-    dbPath = dir.path() + QStringLiteral("/bench.vdb");
-    if (!veBuildFixtureDatabase(dbPath))
-        return 1;
-    {
-        Plain builder;
-        if (!fill(builder.db))
-            return 1;
-    }
     AppPref::instance()->setUserId(kUser);
-    if (!VeDatabase::instance()->openFile(dbPath))
-        return 1;
-    VeKbases::instance()->reset();
-    Plain baseline;
-    plain = &baseline;
-
-    {
-        // Every run starts from a warm page cache.
-        QSqlQuery warm(VeDatabase::database());
-        warm.exec(QStringLiteral("SELECT count(*), sum(level), sum(nrt), sum(df) FROM mems"));
-        warm.next();
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    BenchPairs::initialize(argc, argv);
+    Plain *baseline = nullptr;
+    const char *const laterFilter = "^BM_(Plain)?[A-Za-z]*Count|Tasks|HasTask|LaterSync|NewRows";
+    bool ok = openFilled(dir.path() + QStringLiteral("/large.vdb"), kMems, baseline) &&
+              BenchPairs::pass("1,000,000 memory rows", laterFilter);
+    // The counts once more on a tenth of the rows.
+    ok = ok && openFilled(dir.path() + QStringLiteral("/small.vdb"), kMems / 10, baseline) &&
+         BenchPairs::pass("100,000 memory rows", "^BM_(Plain)?[A-Za-z]*Count|^BM_(Plain)?Tasks|HasTask");
+    // A first sync: a file of the user's offline rows only.
+    ok = ok && openFilled(dir.path() + QStringLiteral("/first.vdb"), kOffline, baseline) &&
+         [&] {
+             sqlite3_exec(baseline->db, "UPDATE mems SET sync = 0", nullptr, nullptr, nullptr);
+             return true;
+         }() &&
+         BenchPairs::pass("first sync", "FirstSync");
     plain = nullptr;
-    return 0;
+    delete baseline;
+    benchmark::Shutdown();
+    return ok ? 0 : 1;
 }

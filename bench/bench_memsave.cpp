@@ -1,14 +1,18 @@
 // Saving a study page of 100 results (50 reviews of existing memory rows and
 // 50 first answers) into a database of 100,000 krecords and 50,000 memory rows,
-// beside the same statements issued through plain sqlite3 in this process.
+// beside the same work issued through plain sqlite3 in this process. Every
+// repetition checks afterwards that each of its results is in the file.
 
 #include "apppref.h"
 #include "vedatabase.h"
 #include "vekbases.h"
+#include "vekeptcounts.h"
 #include "vemem.h"
 #include "vememsave.h"
 #include "vememstat.h"
+#include "vesqlutil.h"
 
+#include "benchpairs.h"
 #include "veclock.h"
 #include "vefixturedb.h"
 
@@ -150,50 +154,127 @@ void checkpoint()
     sqlite3_close(db);
 }
 
-void BM_VeMemSavePage(benchmark::State &state)
+// What a repetition meant to write: every result's row with its answer's
+// time and level, and the seconds it adds to the user's all-time statistics.
+struct Expected
+{
+    std::vector<std::pair<std::vector<VeKrecord>, std::vector<MEMORIZE_ITEM>>> pages;
+    qint64 seconds = 0;
+};
+
+qint64 studiedSeconds()
+{
+    QSqlQuery q(VeDatabase::database());
+    q.prepare(QStringLiteral("SELECT coalesce(sum(time), 0) FROM allmemstats WHERE uid=?"));
+    q.addBindValue(kUser);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// Fails the repetition unless every result of its pages is in its row and
+// the statistics grew by the pages' seconds (untimed).
+void checkWritten(benchmark::State &state, const Expected &expected, qint64 secondsBefore)
+{
+    QSqlQuery q(VeDatabase::database());
+    q.prepare(QStringLiteral("SELECT count(*) FROM mems WHERE uid=? AND krid=? AND ts=? AND "
+                             "level=?"));
+    int missing = 0;
+    for (const auto &page : expected.pages) {
+        for (size_t i = 0; i < page.first.size(); ++i) {
+            q.addBindValue(kUser);
+            q.addBindValue(page.first[i].ref_id);
+            q.addBindValue(page.second[i].learnTime);
+            q.addBindValue(page.second[i].newLevel);
+            if (!q.exec() || !q.next() || q.value(0).toInt() != 1)
+                ++missing;
+        }
+    }
+    if (missing)
+        state.SkipWithError(QStringLiteral("%1 results missing").arg(missing).toUtf8().constData());
+    else if (studiedSeconds() - secondsBefore != expected.seconds)
+        state.SkipWithError("the statistics do not hold the pages' seconds");
+}
+
+// One repetition: pages from `cursor`, each saved by `save`, timed alone.
+template <typename Save>
+void savePages(benchmark::State &state, Cursor &cursor, uint &t, Save save)
 {
     checkpoint();
-    // Kept across repetitions: every page must touch rows nobody touched before.
-    static Cursor cursor{0, kMems};
+    Expected expected;
+    const qint64 secondsBefore = studiedSeconds();
     std::vector<VeKrecord> krecords;
     std::vector<MEMORIZE_ITEM> items;
-    static uint t = kNow;
     for (auto _ : state) {
         pageOf(cursor, ++t, krecords, items);
         const auto start = std::chrono::steady_clock::now();
-        VeMem::instance()->saveMems(krecords, items);
-        VeMemSave::instance()->wait();
+        save(krecords, items);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        expected.pages.emplace_back(krecords, items);
+        for (const MEMORIZE_ITEM &item : items)
+            expected.seconds += item.seconds;
     }
+    checkWritten(state, expected, secondsBefore);
 }
 
-// The same statements through plain sqlite3: per result the memory lookup and
-// write, the sub-krecord lookup, and in each of the ten statistics tables an
-// update that inserts when no row has the key, all in one transaction.
+// Every page must touch rows nobody touched before: each side has ranges of
+// its own (12,500 rows of each kind: 5 repetitions of 50 pages), and times of
+// its own.
+void saveThroughProgram(const std::vector<VeKrecord> &krecords,
+                        const std::vector<MEMORIZE_ITEM> &items)
+{
+    VeMem::instance()->saveMems(krecords, items);
+    VeMemSave::instance()->wait();
+}
+
+void BM_SavePage(benchmark::State &state)
+{
+    static Cursor cursor{0, kMems};
+    static uint t = kNow;
+    savePages(state, cursor, t, saveThroughProgram);
+}
+
+// The same save with the kept counts' maintenance taken away (and the counts
+// built again afterwards, untimed).
+void BM_NoCountsSavePage(benchmark::State &state)
+{
+    static Cursor cursor{kMems / 4, kMems + (kKrecords - kMems) / 4};
+    static uint t = kNow + 50000;
+    const QSqlDatabase db = VeDatabase::database();
+    VeKeptCounts::suspend(db);
+    savePages(state, cursor, t, saveThroughProgram);
+    VeDatabase::instance()->transaction();
+    VeKeptCounts::resume(db, kUser);
+    VeDatabase::instance()->commit();
+}
+
+// The same work through plain sqlite3, the way the program does it: per
+// result under a savepoint the memory lookup and write and the sub-krecord
+// lookup; per page the summed statistics, in each of the ten statistics
+// tables an update that inserts when no row has the key; one transaction.
 struct Plain
 {
     sqlite3 *db = nullptr;
     sqlite3_stmt *memLookup = nullptr, *memUpdate = nullptr, *memInsert = nullptr,
-                 *subLookup = nullptr;
-    sqlite3_stmt *statUpdate[10] = {}, *statInsert[10] = {};
+                 *subLookup = nullptr, *savepoint = nullptr, *release = nullptr,
+                 *maxMemId = nullptr;
+    sqlite3_stmt *statUpdate[10] = {}, *statInsert[10] = {}, *maxStatId[10] = {};
     bool perKbase[10] = {};
     bool allTime[10] = {};
-    // Ids continue across repetitions, as the rows do.
-    static sqlite3_int64 nextMemId, nextStatId;
+    sqlite3_int64 nextMemId = 0;
 
     static sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
     {
         sqlite3_stmt *s = nullptr;
-        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr);
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+            fprintf(stderr, "plain: %s\n", sqlite3_errmsg(db));
         return s;
     }
     static void text(sqlite3_stmt *s, int i, const QByteArray &v)
     {
         sqlite3_bind_text(s, i, v.constData(), v.size(), SQLITE_TRANSIENT);
     }
-    static int errors;
-    static void run(sqlite3_stmt *s)
+    int errors = 0;
+    void run(sqlite3_stmt *s)
     {
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -202,6 +283,12 @@ struct Plain
             fprintf(stderr, "plain: %s\n", sqlite3_errmsg(sqlite3_db_handle(s)));
         sqlite3_reset(s);
     }
+    sqlite3_int64 single(sqlite3_stmt *s)
+    {
+        const sqlite3_int64 v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_reset(s);
+        return v;
+    }
 
     Plain()
     {
@@ -209,6 +296,7 @@ struct Plain
         sqlite3_busy_timeout(db, 10000);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         memLookup = prepare(db, "SELECT id, df, level, ts, nrt, krid1, krid2, krid3 FROM mems "
                                 "WHERE uid=? AND krid=?");
         memUpdate = prepare(db, "UPDATE mems SET ts=?, level=?, df=?, nrt=?, sync=0, krid1=?, "
@@ -217,6 +305,9 @@ struct Plain
                                 "df, memo, krid1, krid2, krid3, nrt, sync) VALUES "
                                 "(?, ?, ?, ?, ?, ?, ?, ?, 0, '', ?, '', '', ?, 0)");
         subLookup = prepare(db, "SELECT sub_krid FROM krecords_krecords WHERE krid=?");
+        savepoint = prepare(db, "SAVEPOINT result");
+        release = prepare(db, "RELEASE result");
+        maxMemId = prepare(db, "SELECT max(id) FROM mems");
         const QStringList tables = VeMemStat::tableNames();
         for (int t = 0; t < 10; ++t) {
             const QString &table = tables.at(t);
@@ -239,23 +330,27 @@ struct Plain
                                    "?, ?, ?, ?, 0%4%5)")
                         .arg(table, perKbase[t] ? ", kbid" : "", allTime[t] ? ", ts" : "",
                              perKbase[t] ? ", ?" : "", allTime[t] ? ", ?" : ""));
+            maxStatId[t] = prepare(db, QStringLiteral("SELECT max(id) FROM %1").arg(table));
         }
     }
     ~Plain()
     {
-        for (sqlite3_stmt *s : {memLookup, memUpdate, memInsert, subLookup})
+        for (sqlite3_stmt *s :
+             {memLookup, memUpdate, memInsert, subLookup, savepoint, release, maxMemId})
             sqlite3_finalize(s);
         for (int t = 0; t < 10; ++t) {
             sqlite3_finalize(statUpdate[t]);
             sqlite3_finalize(statInsert[t]);
+            sqlite3_finalize(maxStatId[t]);
         }
         sqlite3_close(db);
     }
 
-    void save(const VeKrecord &k, const MEMORIZE_ITEM &item)
+    void saveResult(const VeKrecord &k, const MEMORIZE_ITEM &item)
     {
         const QByteArray uid = kUser.toUtf8(), key = k.ref_id.toUtf8(), id = k._id.toUtf8(),
                          kbid = item.kbid.toUtf8();
+        run(savepoint);
         text(memLookup, 1, uid);
         text(memLookup, 2, key);
         sqlite3_int64 rowId = 0;
@@ -286,16 +381,32 @@ struct Plain
             sqlite3_bind_int64(memInsert, 10, nrt);
             run(memInsert);
         }
+        text(subLookup, 1, id);
+        run(subLookup);
+        run(release);
+    }
+
+    // The page's statistics summed: one update (or insert) per table.
+    void saveStatistics(const std::vector<MEMORIZE_ITEM> &items)
+    {
+        const MEMORIZE_ITEM &first = items.front();
+        const QByteArray uid = kUser.toUtf8(), kbid = first.kbid.toUtf8();
+        int seconds = 0, score = 0, reviews = 0;
+        for (const MEMORIZE_ITEM &item : items) {
+            seconds += item.seconds;
+            score += item.seconds + 5;
+            ++reviews;
+        }
         for (int t = 0; t < 10; ++t) {
             const auto period = VeMemStat::STAT_PERIOD(t / 2);
-            const uint ts0 = VeMemStat::createdTimeFromTs(period, item.learnTime);
+            const uint ts0 = VeMemStat::createdTimeFromTs(period, first.learnTime);
             int b = 1;
             sqlite3_stmt *w = statUpdate[t];
             for (int twice = 0; twice < 2; ++twice) {
-                sqlite3_bind_int(w, b++, item.seconds);
-                sqlite3_bind_int(w, b++, item.seconds + 5);
+                sqlite3_bind_int(w, b++, seconds);
+                sqlite3_bind_int(w, b++, score);
                 sqlite3_bind_int(w, b++, 0);
-                sqlite3_bind_int(w, b++, 1);
+                sqlite3_bind_int(w, b++, reviews);
                 sqlite3_bind_int(w, b++, 0);
             }
             if (allTime[t])
@@ -310,15 +421,15 @@ struct Plain
                 continue;
             w = statInsert[t];
             b = 1;
-            sqlite3_bind_int64(w, b++, ++nextStatId);
-            text(w, b++, id);
+            sqlite3_bind_int64(w, b++, single(maxStatId[t]) + 1);
+            text(w, b++, QByteArray("plain"));
             text(w, b++, uid);
             sqlite3_bind_int64(w, b++, ts0);
             for (int twice = 0; twice < 2; ++twice) {
-                sqlite3_bind_int(w, b++, item.seconds);
-                sqlite3_bind_int(w, b++, item.seconds + 5);
+                sqlite3_bind_int(w, b++, seconds);
+                sqlite3_bind_int(w, b++, score);
                 sqlite3_bind_int(w, b++, 0);
-                sqlite3_bind_int(w, b++, 1);
+                sqlite3_bind_int(w, b++, reviews);
                 sqlite3_bind_int(w, b++, 0);
             }
             if (perKbase[t])
@@ -327,43 +438,47 @@ struct Plain
                 sqlite3_bind_int64(w, b++, kNow);
             run(w);
         }
-        text(subLookup, 1, id);
-        run(subLookup);
+    }
+
+    void savePage(const std::vector<VeKrecord> &krecords, const std::vector<MEMORIZE_ITEM> &items)
+    {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        // Ids continue from the file's rows, whoever wrote them last.
+        nextMemId = single(maxMemId);
+        for (size_t i = 0; i < krecords.size(); ++i)
+            saveResult(krecords[i], items[i]);
+        saveStatistics(items);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
 };
 
-int Plain::errors = 0;
-sqlite3_int64 Plain::nextMemId = 10000000;
-sqlite3_int64 Plain::nextStatId = 10000000;
-
-void BM_PlainSqlitePage(benchmark::State &state)
+void BM_PlainSavePage(benchmark::State &state)
 {
-    checkpoint();
     Plain plain;
     static Cursor cursor{kMems / 2, kMems + (kKrecords - kMems) / 2};
-    std::vector<VeKrecord> krecords;
-    std::vector<MEMORIZE_ITEM> items;
-    static uint t = kNow;
-    for (auto _ : state) {
-        pageOf(cursor, ++t, krecords, items);
-        const auto start = std::chrono::steady_clock::now();
-        sqlite3_exec(plain.db, "BEGIN", nullptr, nullptr, nullptr);
-        for (size_t i = 0; i < krecords.size(); ++i)
-            plain.save(krecords[i], items[i]);
-        sqlite3_exec(plain.db, "COMMIT", nullptr, nullptr, nullptr);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
+    static uint t = kNow + 100000;
+    savePages(state, cursor, t,
+              [&plain](const std::vector<VeKrecord> &krecords,
+                       const std::vector<MEMORIZE_ITEM> &items) { plain.savePage(krecords, items); });
+    // The program's ids continue from the rows the baseline wrote.
+    VeSqlUtil::clearLastIds();
+    if (plain.errors)
+        state.SkipWithError("the baseline's statements failed");
 }
 
-// 5 repetitions of 50 pages each stay inside the 25,000 untouched rows of
-// every range.
-BENCHMARK(BM_VeMemSavePage)
+// 5 interleaved repetitions of 50 pages each stay inside the 25,000
+// untouched rows of every range.
+BENCHMARK(BM_SavePage)
     ->UseManualTime()
     ->Iterations(50)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSqlitePage)
+BENCHMARK(BM_NoCountsSavePage)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSavePage)
     ->UseManualTime()
     ->Iterations(50)
     ->Repetitions(5)
@@ -392,13 +507,7 @@ int main(int argc, char **argv)
                 }
             }();
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int result = BenchPairs::run(argc, argv, {"Plain", "NoCounts"});
     VeMemSave::instance()->wait();
-    // Both runs must have written every result.
-    QSqlQuery check(VeDatabase::database());
-    check.exec(QStringLiteral("SELECT count(*), sum(krid0 <> '') FROM mems WHERE sync=0"));
-    if (check.next())
-        fprintf(stderr, "rows written: %d\n", check.value(0).toInt());
-    return 0;
+    return result;
 }

@@ -118,13 +118,24 @@ struct PlainSqlite
         sqlite3_exec(db, "DELETE FROM mems; DELETE FROM books;", nullptr, nullptr, nullptr);
     }
 
-    void insert(const char *sql, const std::vector<std::vector<std::string>> &rows)
+    // With `lookup`, each row is first looked up by its third value (the
+    // server id), as the program does before it decides to insert.
+    void insert(const char *sql, const std::vector<std::vector<std::string>> &rows,
+                const char *lookup = nullptr)
     {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *stmt = nullptr;
+        sqlite3_stmt *stmt = nullptr, *find = nullptr;
         sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (lookup)
+            sqlite3_prepare_v2(db, lookup, -1, &find, nullptr);
         int id = 1;
         for (const auto &row : rows) {
+            if (find) {
+                sqlite3_bind_text(find, 1, row[2].data(), int(row[2].size()), SQLITE_STATIC);
+                while (sqlite3_step(find) == SQLITE_ROW) {
+                }
+                sqlite3_reset(find);
+            }
             sqlite3_bind_int(stmt, 1, id++);
             for (size_t i = 0; i < row.size(); ++i)
                 sqlite3_bind_text(stmt, int(i) + 2, row[i].data(), int(row[i].size()),
@@ -133,9 +144,29 @@ struct PlainSqlite
             sqlite3_reset(stmt);
         }
         sqlite3_finalize(stmt);
+        sqlite3_finalize(find);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
+
+    qint64 count(const char *table)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM ") + table).c_str(), -1, &stmt,
+                           nullptr);
+        const qint64 n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        return n;
+    }
 };
+
+// Fails the repetition unless both sides hold every row.
+void checkRows(benchmark::State &state, PlainSqlite &plain, const char *table)
+{
+    QSqlQuery q(VeDatabase::database());
+    q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)));
+    if (!q.next() || q.value(0).toInt() != kRows || plain.count(table) != kRows)
+        state.SkipWithError("rows missing");
+}
 
 std::vector<std::vector<std::string>> splitLines(const QStringList &lines)
 {
@@ -152,8 +183,9 @@ std::vector<std::vector<std::string>> splitLines(const QStringList &lines)
 }
 
 // Each iteration runs the plain sqlite3 baseline and then the program's own
-// path on the same rows, so that a busy machine slows both alike; the
-// counters give both rates and their ratio.
+// path on the same rows, so that a busy machine slows both alike; both parse
+// their input inside the timing. The counters give both rates and the ratio
+// ours / plain of their times.
 QMap<QString, double> g_ratios;
 
 qint64 timed(const std::function<void()> &work)
@@ -169,14 +201,13 @@ void report(benchmark::State &state, const char *name, qint64 ours, qint64 plain
     const double rows = double(kRows) * state.iterations();
     state.counters["rows_per_s"] = rows / (double(ours) / 1e9);
     state.counters["plain_rows_per_s"] = rows / (double(plain) / 1e9);
-    state.counters["ratio"] = double(plain) / double(ours);
-    g_ratios[QString::fromLatin1(name)] = double(plain) / double(ours);
+    state.counters["ratio"] = double(ours) / double(plain);
+    g_ratios[QString::fromLatin1(name)] = double(ours) / double(plain);
 }
 
 void BM_FirstSyncBulkInsert(benchmark::State &state)
 {
     static const QStringList lines = memLines();
-    static const auto rows = splitLines(lines);
     PlainSqlite plain;
     qint64 ours = 0;
     qint64 base = 0;
@@ -186,7 +217,7 @@ void BM_FirstSyncBulkInsert(benchmark::State &state)
         base += timed([&]() {
             plain.insert("INSERT INTO mems (id,_id,ts,uid,krid,kbid,level,df,memo,nrt,sync)"
                          " VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-                         rows);
+                         splitLines(lines));
         });
         const qint64 t = timed([&]() {
             VeDatabase::instance()->transaction();
@@ -197,6 +228,7 @@ void BM_FirstSyncBulkInsert(benchmark::State &state)
         });
         ours += t;
         state.SetIterationTime(double(t) / 1e9);
+        checkRows(state, plain, "mems");
     }
     report(state, "first-sync bulk insert", ours, base);
 }
@@ -204,8 +236,9 @@ void BM_FirstSyncBulkInsert(benchmark::State &state)
 void BM_UpdateRowsRowByRow(benchmark::State &state)
 {
     static const QVariantList records = bookRecords();
-    static std::vector<std::vector<std::string>> rows;
-    if (rows.empty()) {
+    // The baseline's own reading of the records, inside its timing.
+    const auto convert = [] {
+        std::vector<std::vector<std::string>> rows;
         for (const QVariant &r : records) {
             const QVariantMap m = r.toMap();
             rows.push_back(
@@ -215,7 +248,8 @@ void BM_UpdateRowsRowByRow(benchmark::State &state)
                  m.value("kbid").toString().toStdString(), m.value("name").toString().toStdString(),
                  VeSqlUtil::fieldValue(m.value("ts"), "ts", "books").toStdString()});
         }
-    }
+        return rows;
+    };
     PlainSqlite plain;
     // updateRow reports every statement on the warning channel; keep the
     // terminal out of the measurement.
@@ -228,7 +262,7 @@ void BM_UpdateRowsRowByRow(benchmark::State &state)
         base += timed([&]() {
             plain.insert("INSERT INTO books (id,coupon,del,_id,item_count,kbid,name,ts)"
                          " VALUES (?,?,?,?,?,?,?,?)",
-                         rows);
+                         convert(), "SELECT id FROM books WHERE _id=?");
         });
         const qint64 t = timed([&]() {
             VeDatabase::instance()->transaction();
@@ -239,6 +273,7 @@ void BM_UpdateRowsRowByRow(benchmark::State &state)
         });
         ours += t;
         state.SetIterationTime(double(t) / 1e9);
+        checkRows(state, plain, "books");
     }
     qInstallMessageHandler(previous);
     report(state, "updateRows", ours, base);
@@ -261,7 +296,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (auto it = g_ratios.constBegin(); it != g_ratios.constEnd(); ++it)
-        printf("%s: %.2f of the plain sqlite3 rate\n", qPrintable(it.key()), it.value());
+        printf("%s: %.2f times the plain sqlite3 time\n", qPrintable(it.key()), it.value());
     VeDatabase::release();
     return 0;
 }

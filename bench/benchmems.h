@@ -1,7 +1,7 @@
 #pragma once
 
-// The memory rows the counting benchmarks run on: 1,000,000 rows of one user
-// across 10 kbases (one book per kbase), a schedule and today's statistics
+// The memory rows the counting benchmarks run on: 1,000,000 rows (or fewer)
+// of one user across 10 kbases (one book per kbase), a schedule and today's statistics
 // per kbase, and a book of 10,000 krecords in kbase 0. Written with plain
 // sqlite3 into a file made from the schema.
 
@@ -40,7 +40,8 @@ inline int levelOf(int i)
     return (i / kKbases) % 17 - 1;
 }
 
-inline bool fill(sqlite3 *db)
+// `mems` rows of the user (at least kKbases * kBookSize for the book).
+inline bool fill(sqlite3 *db, int mems = kMems)
 {
     auto exec = [db](const QString &sql) {
         return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -75,7 +76,7 @@ inline bool fill(sqlite3 *db)
                        "krid1, nrt, sync) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
                        -1, &mem, nullptr);
     const QByteArray uid = kUser.toUtf8();
-    for (int i = 0; i < kMems; ++i) {
+    for (int i = 0; i < mems; ++i) {
         const QByteArray k = key(i).toUtf8();
         const QByteArray kb = kbaseId(i % kKbases).toUtf8();
         sqlite3_bind_int(mem, 1, i + 1);

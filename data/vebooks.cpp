@@ -175,38 +175,48 @@ int VeBooks::bookList(std::vector<VeBook> &books, const QString &kbaseId, int ty
     return 0;
 }
 
-int VeBooks::childBookList(std::vector<VeBook> &books, const QString &collectionId, int offset,
-                           int count)
+int VeBooks::childBookList(std::vector<VeBook> &books, const QString &collectionId,
+                           VeChildBookKey *after, int count)
 {
-    QString sql =
-        getQuerySql() +
-        QStringLiteral(" INNER JOIN books_collections ON books_collections.bkid = books._id"
-                       " WHERE books_collections.collection_id = ?"
-                       " ORDER BY books_collections.ord");
-    const bool paged = offset >= 0 && count > 0;
+    // The member rows are the keyset: a page continues after the last row
+    // read, so the dictionary books left out never shift the next page.
+    QString sql = QStringLiteral("SELECT ") + fieldsSql() +
+                  QStringLiteral(", books_collections.ord, books_collections.id"
+                                 " FROM books_collections"
+                                 " INNER JOIN books ON books._id = books_collections.bkid"
+                                 " LEFT JOIN authors ON authors._id = books.author_id"
+                                 " WHERE books_collections.collection_id = ?");
+    const bool paged = after && count > 0;
     if (paged)
-        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        sql += QStringLiteral(" AND (books_collections.ord, books_collections.id) > (?, ?)");
+    sql += QStringLiteral(" ORDER BY books_collections.ord, books_collections.id");
+    if (paged)
+        sql += QStringLiteral(" LIMIT ?");
     QSqlQuery query = prepared(sql);
     query.addBindValue(collectionId);
     if (paged) {
+        query.addBindValue(after->ord);
+        query.addBindValue(after->rowId);
         query.addBindValue(count);
-        query.addBindValue(offset);
     }
     if (!query.exec()) {
-        qWarning() << "VeBooks::childBookList" << query.lastError().text() << sql;
+        warnFailed("VeBooks::childBookList", query, sql);
         return 0;
     }
     const std::set<QString> dicts = dictIdsFilled();
-    int appended = 0;
+    int read = 0;
     while (query.next()) {
+        ++read;
+        if (after) {
+            after->ord = query.value(12).toLongLong();
+            after->rowId = query.value(13).toLongLong();
+        }
         VeBook book;
         getRowData(query, book);
-        if (dicts.count(book._id) != 0)
-            continue;
-        books.push_back(book);
-        ++appended;
+        if (dicts.count(book._id) == 0)
+            books.push_back(book);
     }
-    return appended;
+    return read;
 }
 
 int VeBooks::childBookCount(const QString &collectionId)

@@ -9,10 +9,19 @@
 #include <QVariant>
 
 #include <atomic>
+#include <limits>
 #include <set>
 #include <vector>
 
 class QSqlQuery;
+
+// Where the next page of a collection's members starts: after the member row
+// read last, by its place (ord) and, for equal places, its row id.
+struct VeChildBookKey
+{
+    qint64 ord = std::numeric_limits<qint64>::min();
+    qint64 rowId = std::numeric_limits<qint64>::min();
+};
 
 // The table class of "books", "books_collections" and the book lists: reads
 // with the author's nick, the collection tree, each book's download state,
@@ -42,10 +51,13 @@ public:
     // List types: 0 all (apps = 1), 1 favourites, 2 recently used, other: all
     // books. 0, or -1 when the query fails.
     int bookList(std::vector<VeBook> &books, const QString &kbaseId, int type);
-    // Appends the members of a collection in member order, one page when
-    // offset >= 0 and count > 0; returns the number appended.
-    int childBookList(std::vector<VeBook> &books, const QString &collectionId, int offset = -1,
-                      int count = -1);
+    // Appends the members of a collection in member order, dictionary books
+    // left out. With a key and count > 0 it reads one page of count member
+    // rows after the key and moves the key to the last row read. Returns the
+    // member rows read, dictionary books included, so that a full page means
+    // that more may follow; 0 when the query fails.
+    int childBookList(std::vector<VeBook> &books, const QString &collectionId,
+                      VeChildBookKey *after = nullptr, int count = -1);
     int childBookCount(const QString &collectionId);
     std::vector<QString> bookIdList(const QString &kbaseId, std::vector<int> types, int limit);
     std::vector<QString> needSyncBookIds(int state, bool byExtra);

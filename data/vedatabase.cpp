@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "veclock.h"
 #include "vekbases.h"
+#include "vekeptcounts.h"
 #include "velog.h"
 #include "vememsave.h"
 #include "vesavepoint.h"
@@ -322,6 +323,11 @@ bool VeDatabase::openFile(const QString &path)
             qWarning("open database %s failed: it can only be read", qPrintable(path));
             handle = nullptr;
         }
+        // A file from an older build gets its kept counts once.
+        if (handle && !VeKeptCounts::ensure(db)) {
+            qWarning("open database %s failed: its counts cannot be built", qPrintable(path));
+            handle = nullptr;
+        }
         if (handle) {
             // Study results that an earlier run could not write are kept
             // beside the file: they go in first.
@@ -622,21 +628,46 @@ bool VeDatabase::getInitDataConfig(int &clientId, QString &appKey, QString &outp
     return true;
 }
 
+// Whether a piece of a schema holds more than comments.
+static bool hasCode(const QString &statement)
+{
+    for (const QString &line : statement.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1String("--")))
+            return true;
+    }
+    return false;
+}
+
+QStringList VeDatabase::schemaStatements(const QString &schema)
+{
+    // Cut at ";", joining the pieces until they make a whole statement: a
+    // trigger's body holds statements of its own.
+    QStringList statements;
+    QString statement;
+    for (const QString &piece : schema.split(QLatin1Char(';'))) {
+        statement += piece;
+        // A ";" inside a comment or a trigger's body does not end it.
+        if (!sqlite3_complete((statement + QLatin1Char(';')).toUtf8().constData())) {
+            statement += QLatin1Char(';');
+            continue;
+        }
+        if (hasCode(statement))
+            statements << statement;
+        statement.clear();
+    }
+    if (hasCode(statement))
+        statements << statement;
+    return statements;
+}
+
 bool VeDatabase::runSchema(QSqlDatabase db, const QString &schema, QString *error)
 {
-    const QStringList pieces = schema.split(QLatin1Char(';'));
-    for (const QString &piece : pieces) {
-        QString code;
-        for (const QString &line : piece.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                code += line + QLatin1Char('\n');
-        }
-        if (code.trimmed().isEmpty())
-            continue;
+    for (const QString &statement : schemaStatements(schema)) {
         QSqlQuery query(db);
-        if (!query.exec(piece)) {
+        if (!query.exec(statement)) {
             if (error)
-                *error = query.lastError().text() + QStringLiteral(": ") + piece.trimmed();
+                *error = query.lastError().text() + QStringLiteral(": ") + statement.trimmed();
             return false;
         }
     }

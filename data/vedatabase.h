@@ -75,6 +75,8 @@ public:
     bool createDatabase();
     // Runs a schema text split at ";" on db; false when a statement fails.
     static bool runSchema(QSqlDatabase db, const QString &schema, QString *error = nullptr);
+    // The statements of a schema text, a trigger with its body as one.
+    static QStringList schemaStatements(const QString &schema);
 
     // Seams for the questions the database asks the user (tests answer them).
     using Question = std::function<bool(const QString &title, const QString &text)>;

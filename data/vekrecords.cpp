@@ -430,6 +430,31 @@ int VeKrecords::getKrecords(const QString &bkid, std::vector<VeKrecord> &vec, in
     return n;
 }
 
+QString VeKrecords::krecordsPageStatement(bool fromStart, int count)
+{
+    // The index krecords_bkid_ord (bkid, ord, and the row id behind it)
+    // serves the range and the order; the memory row comes by the unique
+    // (uid, krid) index.
+    return QStringLiteral("select %1, %2 from krecords Krecord left outer join mems Mem on "
+                          "Mem.krid = Krecord.ref_id and Mem.uid = ? where Krecord.bkid = ?%3 "
+                          "order by Krecord.ord, Krecord.id limit %4")
+        .arg(krecordColumns(), memColumns(),
+             fromStart ? QString() : QStringLiteral(" and (Krecord.ord, Krecord.id) > (?, ?)"))
+        .arg(qMax(0, count));
+}
+
+int VeKrecords::getKrecordsPage(const QString &bkid, std::vector<VeKrecord> &vec, bool fromStart,
+                                int afterOrd, int afterId, int count)
+{
+    if (count <= 0)
+        return 0;
+    QVariantList values{userId(), bkid};
+    if (!fromStart)
+        values << afterOrd << afterId;
+    return krecordsByQuery(vec, krecordsPageStatement(fromStart, count), values,
+                           "VeKrecords::getKrecordsPage");
+}
+
 int VeKrecords::getKrecordOfgetKrecordsOfSiblings(const QString &bkid, std::vector<VeKrecord> &vec,
                                                   int limit, int ord, bool before,
                                                   bool nonDecoration)
@@ -503,11 +528,17 @@ int VeKrecords::getKrecordsByLevelKbase(const QString &bkid, const QString &kbid
     const int tried = qMin(count, ids.size());
     if (tried <= 0)
         return 0;
+    // Each question comes with the signed-in user's memory row: the exam picks
+    // the panel of a question by its level.
     QSqlQuery query(db());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select %1 from krecords Krecord where Krecord.id = ?")
-                      .arg(krecordColumns()));
+    query.prepare(QStringLiteral("select %1, %2 from krecords Krecord left outer join mems Mem on "
+                                 "Mem.krid = Krecord.ref_id and Mem.uid = ? where Krecord.id = ? "
+                                 "limit 1")
+                      .arg(krecordColumns(), memColumns()));
+    const QString uid = userId();
     for (int i = 0; i < tried; ++i) {
+        query.addBindValue(uid);
         query.addBindValue(ids.at(i));
         if (!query.exec()) {
             qWarning() << "VeKrecords::getKrecordsByLevelKbase" << query.lastError().text();

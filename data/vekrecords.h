@@ -51,11 +51,21 @@ public:
                             int offset, int count, bool nonDecoration);
     int getKrecords(const QString &bkid, std::vector<VeKrecord> &vec, int offset, int count,
                     bool withMem, bool nonDecoration);
+    // One page of a book's krecords in (ord, id) order, each with the
+    // signed-in user's memory row: the `count` rows that follow the row
+    // (afterOrd, afterId), or the first `count` rows with `fromStart`. A page
+    // costs the same wherever it lies in the book, and rows of equal ord are
+    // neither skipped nor repeated across pages.
+    int getKrecordsPage(const QString &bkid, std::vector<VeKrecord> &vec, bool fromStart,
+                        int afterOrd, int afterId, int count);
+    // The statement behind getKrecordsPage (bound: uid, bkid[, ord, id]).
+    static QString krecordsPageStatement(bool fromStart, int count);
     int getKrecordOfgetKrecordsOfSiblings(const QString &bkid, std::vector<VeKrecord> &vec,
                                           int limit, int ord, bool before, bool nonDecoration);
 
     // Samples: the evaluation's random krecords of a book, and the exam's
-    // level-filtered sample (returns the number of ids tried).
+    // level-filtered sample with the user's memory rows (returns the number of
+    // ids tried).
     int getKrecordsOfRandedOrder(const QString &bkid, std::vector<VeKrecord> &vec, int count,
                                  bool nonDecoration);
     int getKrecordsByLevelKbase(const QString &bkid, const QString &kbid, int scope, int count,

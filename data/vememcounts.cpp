@@ -124,34 +124,45 @@ QString VeMem::reviewLevelConditions()
 
 int VeMem::learnedCount(const QString &uid)
 {
-    return countOf(QStringLiteral("SELECT count(*) FROM mems WHERE uid=? AND level > 0"), {uid});
+    return countOf(QStringLiteral("SELECT ifnull(sum(rows), 0) FROM memcount_kbase_levels WHERE "
+                                  "uid=? AND level > 0"),
+                   {uid});
 }
 
 int VeMem::reviewCount(const QString &bkid, const QString &kbid)
 {
+    // The rows of levels 0 to 14 kept by their next review time, summed up
+    // to now; one per krecord of the book that shares the memory row.
     const QString user = currentUser();
+    const qint64 now = VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch();
     if (!bkid.isEmpty()) {
-        // One count per krecord of the book that shares the memory row.
-        return countOf(QStringLiteral("SELECT count(*) FROM krecords AS Krecord "
-                                      "JOIN mems AS Mem ON Mem.uid = ? AND Mem.krid = "
-                                      "Krecord.ref_id WHERE Krecord.bkid = ? AND ") +
-                           reviewLevelConditions(),
-                       {user, bkid});
+        return countOf(QStringLiteral("SELECT ifnull(sum(krecords), 0) FROM memcount_book_due "
+                                      "WHERE uid = ? AND bkid = ? AND nrt <= ?"),
+                       {user, bkid, now}, "VeMem::reviewCount ");
     }
-    return countOf(QStringLiteral("SELECT count(*) FROM mems AS Mem WHERE Mem.uid = ? AND "
-                                  "Mem.kbid = ? AND ") +
-                       reviewLevelConditions(),
-                   {user, kbid});
+    return countOf(QStringLiteral("SELECT ifnull(sum(rows), 0) FROM memcount_kbase_due WHERE "
+                                  "uid = ? AND kbid = ? AND nrt <= ?"),
+                   {user, kbid, now}, "VeMem::reviewCount ");
 }
 
 int VeMem::difficultyLevelCountOfKbase(const QString &uid, const QString &kbid, int threshold)
 {
+    if (threshold == kDifficultThreshold) {
+        return countOf(QStringLiteral("SELECT ifnull(sum(difficult), 0) FROM "
+                                      "memcount_kbase_levels WHERE uid=? AND kbid=?"),
+                       {uid, kbid}, "VeMem::difficultyLevelCountOfKbase ");
+    }
     return countOf(QStringLiteral("SELECT count(*) FROM mems WHERE uid=? AND kbid=? AND df > ?"),
                    {uid, kbid, threshold}, "VeMem::difficultyLevelCountOfKbase ");
 }
 
 int VeMem::difficultyLevelCountOfBook(const QString &uid, const QString &bkid, int threshold)
 {
+    if (threshold == kDifficultThreshold) {
+        return countOf(QStringLiteral("SELECT ifnull(sum(difficult), 0) FROM "
+                                      "memcount_book_levels WHERE uid=? AND bkid=?"),
+                       {uid, bkid}, "VeMem::difficultyLevelCountOfBook ");
+    }
     // A krecord counts once when the user's row of its memory key is
     // difficult; (uid, krid) is unique, so this is the join with the
     // distinct difficult keys, read through the book's krecords only.
@@ -164,35 +175,28 @@ int VeMem::difficultyLevelCountOfBook(const QString &uid, const QString &bkid, i
 
 std::map<int, int> VeMem::kbaseLevelCount(const QString &uid, const QString &kbid)
 {
-    return levelCounts(
-        QStringLiteral("SELECT `Mem`.`level`, count(`Mem`.`level`) as count FROM `mems` AS `Mem`"
-                       " WHERE `Mem`.`uid` = ? AND `Mem`.`kbid` = ? AND `Mem`.`level` != 0 "
-                       "GROUP BY `Mem`.`level`"),
-        {uid, kbid}, "VeMem::kbaseLevelCount");
+    return levelCounts(QStringLiteral("SELECT level, rows FROM memcount_kbase_levels WHERE uid = ? "
+                                      "AND kbid = ? AND level != 0 AND rows > 0"),
+                       {uid, kbid}, "VeMem::kbaseLevelCount");
 }
 
 std::map<int, int> VeMem::bookLevelCount(const QString &uid, const QString &bkid)
 {
-    return levelCounts(
-        QStringLiteral("SELECT `Mem`.`level`, count(`Mem`.`level`) as count FROM `mems` AS `Mem`"
-                       " JOIN (select distinct ref_id from krecords where bkid=?) AS `Krecord` "
-                       "ON (`Krecord`.`ref_id` = `Mem`.`krid`)"
-                       " WHERE `Mem`.`uid` = ? AND `Mem`.`level` != 0 GROUP BY `Mem`.`level` "
-                       "ORDER BY `Mem`.`level` DESC"),
-        {bkid, uid}, "VeMem::bookLevelCount");
+    return levelCounts(QStringLiteral("SELECT level, rows FROM memcount_book_levels WHERE uid = ? "
+                                      "AND bkid = ? AND level != 0 AND rows > 0"),
+                       {uid, bkid}, "VeMem::bookLevelCount");
 }
 
 RANK_COUNT_MAP VeMem::kbaseRankCount(const QString &uid, const QString &kbid)
 {
-    // The level counts and the difficult count in one pass over the kbase's
-    // rows: the same numbers as kbaseLevelCount and
-    // difficultyLevelCountOfKbase(uid, kbid, 3), read once.
+    // The level counts and the difficult count: the same numbers as
+    // kbaseLevelCount and difficultyLevelCountOfKbase(uid, kbid, 3).
     std::map<int, int> levels;
     int difficult = 0;
     const bool ok = levelAndDifficultCounts(
-        QStringLiteral("SELECT level, count(*), sum(df > ?) FROM mems WHERE uid=? AND kbid=? "
-                       "GROUP BY level"),
-        {kDifficultThreshold, uid, kbid}, levels, difficult);
+        QStringLiteral("SELECT level, rows, difficult FROM memcount_kbase_levels WHERE uid = ? "
+                       "AND kbid = ? AND rows > 0"),
+        {uid, kbid}, levels, difficult);
     RANK_COUNT_MAP map;
     if (!ok)
         qWarning("VeMem::kbaseLevelCount");
@@ -203,16 +207,15 @@ RANK_COUNT_MAP VeMem::kbaseRankCount(const QString &uid, const QString &kbid)
 
 RANK_COUNT_MAP VeMem::bookRankCount(const QString &uid, const QString &bkid, const QString &kbid)
 {
-    // One pass over the book's krecords: per level the distinct memory rows
-    // (as bookLevelCount), and the krecords whose row is difficult (as
-    // difficultyLevelCountOfBook(uid, bkid, 3)).
+    // Per level the distinct memory rows (as bookLevelCount), and the
+    // krecords whose row is difficult (as difficultyLevelCountOfBook(uid,
+    // bkid, 3)).
     std::map<int, int> levels;
     int difficult = 0;
     const bool ok = levelAndDifficultCounts(
-        QStringLiteral("SELECT Mem.level, count(DISTINCT Mem.krid), sum(Mem.df > ?) FROM "
-                       "krecords AS Krecord JOIN mems AS Mem ON Mem.uid = ? AND Mem.krid = "
-                       "Krecord.ref_id WHERE Krecord.bkid = ? GROUP BY Mem.level"),
-        {kDifficultThreshold, uid, bkid}, levels, difficult);
+        QStringLiteral("SELECT level, rows, difficult FROM memcount_book_levels WHERE uid = ? "
+                       "AND bkid = ? AND rows > 0"),
+        {uid, bkid}, levels, difficult);
     if (!ok)
         qWarning("VeMem::bookLevelCount");
     RANK_COUNT_MAP map;

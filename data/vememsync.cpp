@@ -5,6 +5,7 @@
 
 #include "apppref.h"
 #include "vedatabase.h"
+#include "vekeptcounts.h"
 #include "vekrecords.h"
 #include "vesavepoint.h"
 #include "vesqlutil.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -85,6 +87,65 @@ struct Fields
     }
 };
 
+// A bulk load of `mems` inside the caller's savepoint: the secondary indexes
+// and the kept counts' triggers are taken away, and finish() builds them once
+// for all the rows written. Leaving without finish() leaves them taken away
+// until the savepoint rolls back, which puts them back.
+class BulkLoad
+{
+public:
+    BulkLoad(const QSqlDatabase &db, const QString &uid) : m_db(db), m_uid(uid) {}
+
+    bool begin()
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' "
+                                       "AND tbl_name='mems' AND sql IS NOT NULL")))
+            return false;
+        while (query.next())
+            m_indexes.append(qMakePair(query.value(0).toString(), query.value(1).toString()));
+        for (const auto &index : qAsConst(m_indexes)) {
+            if (!exec(QStringLiteral("DROP INDEX \"%1\"").arg(index.first)))
+                return false;
+        }
+        return VeKeptCounts::suspend(m_db);
+    }
+    bool finish()
+    {
+        for (const auto &index : qAsConst(m_indexes)) {
+            if (!exec(index.second))
+                return false;
+        }
+        return VeKeptCounts::resume(m_db, m_uid);
+    }
+
+private:
+    bool exec(const QString &sql)
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(sql))
+            return true;
+        qWarning("VeMem::update: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    QString m_uid;
+    QVector<QPair<QString, QString>> m_indexes;
+};
+
+// Whether the file holds fewer memory rows than `lines`: a bulk load is then
+// cheaper than keeping the indexes up row by row.
+bool fewerRowsThan(sqlite3 *db, int lines)
+{
+    Statement count;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT 1 FROM mems LIMIT ?)", -1,
+                           &count.handle, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int(count.handle, 1, lines);
+    return sqlite3_step(count.handle) == SQLITE_ROW && sqlite3_column_int(count.handle, 0) < lines;
+}
+
 } // namespace
 
 QByteArray VeMem::dataForSync(const QString &uid)
@@ -109,9 +170,10 @@ QByteArray VeMem::dataForSync(const QString &uid)
 
 int VeMem::update(const QString &text, bool firstSync)
 {
-    // A first sync and a later one are applied alike: upserting by user and
-    // key means rows studied before the first exchange are not doubled.
-    Q_UNUSED(firstSync);
+    // A first sync and a later one give the same rows: upserting by user and
+    // key means rows studied before the first exchange are not doubled. A
+    // first sync into a file holding fewer rows than the reply loads them as
+    // a bulk (see BulkLoad).
     const QByteArray bytes = text.toUtf8();
     QVector<QPair<const char *, const char *>> lines;
     {
@@ -262,6 +324,12 @@ int VeMem::update(const QString &text, bool firstSync)
                        "DO UPDATE SET %3 WHERE mems.sync = 1")
             .arg(quotedColumns.join(QLatin1Char(',')),
                  QStringLiteral(",?").repeated(columns.size()), assignments.join(QLatin1Char(',')));
+    std::unique_ptr<BulkLoad> bulk;
+    if (firstSync && fewerRowsThan(db, total)) {
+        bulk.reset(new BulkLoad(connection, user));
+        if (!bulk->begin())
+            return -total;
+    }
     Statement upsert;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &upsert.handle, nullptr) !=
         SQLITE_OK) {
@@ -307,6 +375,8 @@ int VeMem::update(const QString &text, bool firstSync)
     if (otherUser > 0)
         qWarning("VeMem::update: %d rows of another user than %s ignored", otherUser,
                  qPrintable(user));
+    if (bulk && !bulk->finish())
+        return -total;
     if (!savepoint.release())
         return -total;
     return written;

@@ -566,4 +566,232 @@ CREATE TABLE dict_histories (
     answer TEXT DEFAULT ''
 );
 CREATE INDEX dict_histories_uid_kbid ON dict_histories (uid, kbid, id);
-CREATE INDEX dict_histories_kbid_search ON dict_histories (kbid, search_string)
+CREATE INDEX dict_histories_kbid_search ON dict_histories (kbid, search_string);
+
+-- Kept counts of the memory rows, per user: the home page, the reminder and
+-- the study options read these instead of counting `mems`. The triggers
+-- below keep them exact in the transaction of every write to `mems` and
+-- `krecords`; a file without them gets them built once (memcount_version).
+--
+-- Rows (memory rows) and difficult rows (df > 3) per kbase and level.
+CREATE TABLE memcount_kbase_levels (
+    uid TEXT NOT NULL,
+    kbid TEXT NOT NULL,
+    level INTEGER NOT NULL,
+    rows INTEGER NOT NULL DEFAULT 0,
+    difficult INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (uid, kbid, level)
+) WITHOUT ROWID;
+-- Per book and level: the memory rows of the book's krecords, each once;
+-- the krecords whose row is at the level; those of them whose row is difficult.
+CREATE TABLE memcount_book_levels (
+    uid TEXT NOT NULL,
+    bkid TEXT NOT NULL,
+    level INTEGER NOT NULL,
+    rows INTEGER NOT NULL DEFAULT 0,
+    krecords INTEGER NOT NULL DEFAULT 0,
+    difficult INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (uid, bkid, level)
+) WITHOUT ROWID;
+-- Rows that can fall due (levels 0 to 14) by their stored next review time:
+-- a due count is the sum up to now.
+CREATE TABLE memcount_kbase_due (
+    uid TEXT NOT NULL,
+    kbid TEXT NOT NULL,
+    nrt INTEGER NOT NULL,
+    rows INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (uid, kbid, nrt)
+) WITHOUT ROWID;
+-- The same per book, one for every krecord of the book sharing the row.
+CREATE TABLE memcount_book_due (
+    uid TEXT NOT NULL,
+    bkid TEXT NOT NULL,
+    nrt INTEGER NOT NULL,
+    krecords INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (uid, bkid, nrt)
+) WITHOUT ROWID;
+CREATE TABLE memcount_version (version INTEGER NOT NULL);
+INSERT INTO memcount_version (version) VALUES (1);
+
+CREATE TRIGGER memcount_mems_insert AFTER INSERT ON mems
+BEGIN
+    INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult)
+        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), ifnull(NEW.level, 0), 1,
+               ifnull(NEW.df > 3, 0) WHERE 1
+        ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + 1,
+            difficult = difficult + excluded.difficult;
+    INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows)
+        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.nrt, 1
+        WHERE NEW.level >= 0 AND NEW.level < 15 AND NEW.nrt IS NOT NULL
+        ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + 1;
+    INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
+        SELECT ifnull(NEW.uid, ''), ifnull(bkid, ''), ifnull(NEW.level, 0), 1, count(*),
+               count(*) * ifnull(NEW.df > 3, 0)
+        FROM krecords WHERE ref_id = NEW.krid GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + 1,
+            krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult;
+    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
+        SELECT ifnull(NEW.uid, ''), ifnull(bkid, ''), NEW.nrt, count(*)
+        FROM krecords WHERE ref_id = NEW.krid AND NEW.level >= 0 AND NEW.level < 15 AND
+            NEW.nrt IS NOT NULL GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+END;
+
+CREATE TRIGGER memcount_mems_delete AFTER DELETE ON mems
+BEGIN
+    UPDATE memcount_kbase_levels SET rows = rows - 1, difficult = difficult - ifnull(OLD.df > 3, 0)
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
+            level = ifnull(OLD.level, 0);
+    UPDATE memcount_kbase_due SET rows = rows - 1
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
+            OLD.level >= 0 AND OLD.level < 15;
+    DELETE FROM memcount_kbase_due
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
+            rows = 0;
+    INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
+        SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), ifnull(OLD.level, 0), -1, -count(*),
+               -count(*) * ifnull(OLD.df > 3, 0)
+        FROM krecords WHERE ref_id = OLD.krid GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows - 1,
+            krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult;
+    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
+        SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), OLD.nrt, -count(*)
+        FROM krecords WHERE ref_id = OLD.krid AND OLD.level >= 0 AND OLD.level < 15 AND
+            OLD.nrt IS NOT NULL GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+    DELETE FROM memcount_book_due
+        WHERE uid = ifnull(OLD.uid, '') AND nrt = OLD.nrt AND krecords = 0 AND
+            bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
+END;
+
+-- A row whose counted values stay (a sync confirming it, a memo) costs nothing.
+CREATE TRIGGER memcount_mems_update AFTER UPDATE OF uid, krid, kbid, level, df, nrt ON mems
+WHEN OLD.uid IS NOT NEW.uid OR OLD.krid IS NOT NEW.krid OR OLD.kbid IS NOT NEW.kbid OR
+    OLD.level IS NOT NEW.level OR ifnull(OLD.df > 3, 0) IS NOT ifnull(NEW.df > 3, 0) OR
+    OLD.nrt IS NOT NEW.nrt
+BEGIN
+    UPDATE memcount_kbase_levels SET rows = rows - 1, difficult = difficult - ifnull(OLD.df > 3, 0)
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
+            level = ifnull(OLD.level, 0);
+    INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult)
+        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), ifnull(NEW.level, 0), 1,
+               ifnull(NEW.df > 3, 0) WHERE 1
+        ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + 1,
+            difficult = difficult + excluded.difficult;
+    UPDATE memcount_kbase_due SET rows = rows - 1
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
+            OLD.level >= 0 AND OLD.level < 15;
+    DELETE FROM memcount_kbase_due
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
+            rows = 0;
+    INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows)
+        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.nrt, 1
+        WHERE NEW.level >= 0 AND NEW.level < 15 AND NEW.nrt IS NOT NULL
+        ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + 1;
+    INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
+        SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), ifnull(OLD.level, 0), -1, -count(*),
+               -count(*) * ifnull(OLD.df > 3, 0)
+        FROM krecords WHERE ref_id = OLD.krid GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows - 1,
+            krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult;
+    INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
+        SELECT ifnull(NEW.uid, ''), ifnull(bkid, ''), ifnull(NEW.level, 0), 1, count(*),
+               count(*) * ifnull(NEW.df > 3, 0)
+        FROM krecords WHERE ref_id = NEW.krid GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + 1,
+            krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult;
+    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
+        SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), OLD.nrt, -count(*)
+        FROM krecords WHERE ref_id = OLD.krid AND OLD.level >= 0 AND OLD.level < 15 AND
+            OLD.nrt IS NOT NULL GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+    DELETE FROM memcount_book_due
+        WHERE uid = ifnull(OLD.uid, '') AND nrt = OLD.nrt AND krecords = 0 AND
+            bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
+    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
+        SELECT ifnull(NEW.uid, ''), ifnull(bkid, ''), NEW.nrt, count(*)
+        FROM krecords WHERE ref_id = NEW.krid AND NEW.level >= 0 AND NEW.level < 15 AND
+            NEW.nrt IS NOT NULL GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+END;
+
+-- A krecord joins its book's counts with the memory row of every user of the
+-- file that has its key; the row counts once per book.
+CREATE TRIGGER memcount_krecords_insert AFTER INSERT ON krecords
+BEGIN
+    INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
+        SELECT m.uid, ifnull(NEW.bkid, ''), ifnull(m.level, 0),
+               NOT EXISTS (SELECT 1 FROM krecords AS k WHERE k.ref_id = NEW.ref_id AND
+                           ifnull(k.bkid, '') = ifnull(NEW.bkid, '') AND k.id <> NEW.id),
+               1, ifnull(m.df > 3, 0)
+        FROM mems AS m WHERE m.krid = NEW.ref_id AND
+            m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels)
+        ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
+            krecords = krecords + 1, difficult = difficult + excluded.difficult;
+    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
+        SELECT m.uid, ifnull(NEW.bkid, ''), m.nrt, 1
+        FROM mems AS m WHERE m.krid = NEW.ref_id AND
+            m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels) AND
+            m.level >= 0 AND m.level < 15 AND m.nrt IS NOT NULL
+        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + 1;
+END;
+
+CREATE TRIGGER memcount_krecords_delete AFTER DELETE ON krecords
+BEGIN
+    INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
+        SELECT m.uid, ifnull(OLD.bkid, ''), ifnull(m.level, 0),
+               -NOT EXISTS (SELECT 1 FROM krecords AS k WHERE k.ref_id = OLD.ref_id AND
+                            ifnull(k.bkid, '') = ifnull(OLD.bkid, '')),
+               -1, -ifnull(m.df > 3, 0)
+        FROM mems AS m WHERE m.krid = OLD.ref_id AND
+            m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels)
+        ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
+            krecords = krecords - 1, difficult = difficult + excluded.difficult;
+    UPDATE memcount_book_due SET krecords = krecords - 1
+        WHERE bkid = ifnull(OLD.bkid, '') AND (uid, nrt) IN (
+            SELECT m.uid, m.nrt FROM mems AS m WHERE m.krid = OLD.ref_id AND
+                m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels) AND
+                m.level >= 0 AND m.level < 15);
+    DELETE FROM memcount_book_due
+        WHERE bkid = ifnull(OLD.bkid, '') AND krecords = 0 AND (uid, nrt) IN (
+            SELECT m.uid, m.nrt FROM mems AS m WHERE m.krid = OLD.ref_id AND
+                m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels));
+END;
+
+CREATE TRIGGER memcount_krecords_update AFTER UPDATE OF ref_id, bkid ON krecords
+WHEN OLD.ref_id IS NOT NEW.ref_id OR OLD.bkid IS NOT NEW.bkid
+BEGIN
+    INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
+        SELECT m.uid, ifnull(OLD.bkid, ''), ifnull(m.level, 0),
+               -NOT EXISTS (SELECT 1 FROM krecords AS k WHERE k.ref_id = OLD.ref_id AND
+                            ifnull(k.bkid, '') = ifnull(OLD.bkid, '')),
+               -1, -ifnull(m.df > 3, 0)
+        FROM mems AS m WHERE m.krid = OLD.ref_id AND
+            m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels)
+        ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
+            krecords = krecords - 1, difficult = difficult + excluded.difficult;
+    UPDATE memcount_book_due SET krecords = krecords - 1
+        WHERE bkid = ifnull(OLD.bkid, '') AND (uid, nrt) IN (
+            SELECT m.uid, m.nrt FROM mems AS m WHERE m.krid = OLD.ref_id AND
+                m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels) AND
+                m.level >= 0 AND m.level < 15);
+    DELETE FROM memcount_book_due
+        WHERE bkid = ifnull(OLD.bkid, '') AND krecords = 0 AND (uid, nrt) IN (
+            SELECT m.uid, m.nrt FROM mems AS m WHERE m.krid = OLD.ref_id AND
+                m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels));
+    INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
+        SELECT m.uid, ifnull(NEW.bkid, ''), ifnull(m.level, 0),
+               NOT EXISTS (SELECT 1 FROM krecords AS k WHERE k.ref_id = NEW.ref_id AND
+                           ifnull(k.bkid, '') = ifnull(NEW.bkid, '') AND k.id <> NEW.id),
+               1, ifnull(m.df > 3, 0)
+        FROM mems AS m WHERE m.krid = NEW.ref_id AND
+            m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels)
+        ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
+            krecords = krecords + 1, difficult = difficult + excluded.difficult;
+    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
+        SELECT m.uid, ifnull(NEW.bkid, ''), m.nrt, 1
+        FROM mems AS m WHERE m.krid = NEW.ref_id AND
+            m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels) AND
+            m.level >= 0 AND m.level < 15 AND m.nrt IS NOT NULL
+        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + 1;
+END;

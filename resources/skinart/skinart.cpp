@@ -462,11 +462,14 @@ void rankIcon(const QString &path, const QColor &colour, bool checked)
     save(img, path);
 }
 
+// A catalogue cell's background: 72 x 72, so that it sits above the
+// cell's two caption lines (drawn on a 96 grid and scaled).
 void appCell(const QString &path, bool folder, bool finished, bool selected, const Palette &pal)
 {
-    QImage img = canvas(96, 96);
+    QImage img = canvas(72, 72);
     QPainter p;
     begin(p, img);
+    p.scale(0.75, 0.75);
     QColor base = finished ? pal.accentLight : pal.paper;
     QColor edge = selected ? pal.accent : QColor("#d3d0c8");
     if (folder) {
@@ -493,11 +496,14 @@ void appCell(const QString &path, bool folder, bool finished, bool selected, con
     save(img, path);
 }
 
+// The picture of an app without one of its own: 48 x 48, inside the cell's
+// background (drawn on a 64 grid and scaled).
 void appDefaultIcon(const QString &path, const Palette &pal)
 {
-    QImage img = canvas(64, 64);
+    QImage img = canvas(48, 48);
     QPainter p;
     begin(p, img);
+    p.scale(0.75, 0.75);
     QLinearGradient g(0, 4, 0, 60);
     g.setColorAt(0, pal.accent.lighter(120));
     g.setColorAt(1, pal.accentDark);
@@ -574,6 +580,59 @@ void checkMark(const QString &path, bool on, const Palette &pal)
     }
     p.end();
     save(img, path);
+}
+
+// ---- book lists ----
+
+// The state icons of a book list's right column, 20 x 20, each with a hover
+// form: the arrow of a book with sub-books, the current book's tick, and a
+// kbase row's collapse (minus) and expand (plus) buttons.
+void bookListIcon(const QString &path, int kind, bool hover, const Palette &pal)
+{
+    QImage img = canvas(20, 20);
+    QPainter p;
+    begin(p, img);
+    const QColor ink = hover ? pal.paper : pal.accentDark;
+    p.setPen(QPen(hover ? pal.accentDark : pal.accent, 1));
+    p.setBrush(hover ? pal.accent : pal.accentLight);
+    if (kind == 1)
+        p.drawRoundedRect(QRectF(2.5, 2.5, 15, 15), 3.5, 3.5);
+    else
+        p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+    p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case 0: { // sub-books: a chevron to the right
+        QPolygonF v;
+        v << QPointF(8.5, 6) << QPointF(12.5, 10) << QPointF(8.5, 14);
+        p.drawPolyline(v);
+        break;
+    }
+    case 1: { // the current book
+        QPolygonF tick;
+        tick << QPointF(6, 10.3) << QPointF(8.8, 13) << QPointF(14, 7.2);
+        p.drawPolyline(tick);
+        break;
+    }
+    case 2: // collapse
+        p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
+        break;
+    default: // expand
+        p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
+        p.drawLine(QPointF(10, 6.5), QPointF(10, 13.5));
+        break;
+    }
+    p.end();
+    save(img, path);
+}
+
+void bookListIcons(const QString &dir, const Palette &pal)
+{
+    const char *names[] = {"booklist_arrow", "checkbox_current_book", "collapse", "expand"};
+    for (int kind = 0; kind < 4; ++kind) {
+        bookListIcon(dir + "/" + names[kind] + ".png", kind, false, pal);
+        bookListIcon(dir + "/" + names[kind] + "_h.png", kind, true, pal);
+    }
 }
 
 // ---- question panels ----
@@ -957,6 +1016,7 @@ void skinPictures(const QString &dir, const Palette &pal, bool full)
     finishFlag(dir + "/finish_learn_h.png", pal, true);
     trophy(dir + "/learn_finished.png", pal);
     panelPictures(dir, pal);
+    bookListIcons(dir, pal);
     if (!full)
         return;
     arrowCursor(dir + "/arrow_left.png", true, pal);

@@ -145,7 +145,7 @@ void TestDataBuilding::buildsTheEdition()
     QCOMPARE(scalar(db, "SELECT count(*) FROM velmora WHERE ve_id = 12"), 1);
     QVERIFY(scalar(db, "SELECT count(*) FROM kbases") > 0);
     QVERIFY(scalar(db, "SELECT count(*) FROM authors") > 0);
-    QCOMPARE(scalar(db, "SELECT count(*) FROM bookapps"), 6);
+    QCOMPARE(scalar(db, "SELECT count(*) FROM bookapps"), 9);
     QVERIFY(scalar(db, "SELECT count(*) FROM bookapp_books") > 0);
     QVERIFY(scalar(db, "SELECT count(*) FROM bookapp_folders_bookapps") > 0);
 
@@ -155,7 +155,7 @@ void TestDataBuilding::buildsTheEdition()
         QVERIFY2(QRegularExpression("^[0-9a-f]{24}/[0-9a-f]{24}_[0-9]+\\.jpg$").match(f).hasMatch(),
                  qPrintable(f));
     const QStringList apps = filesBelow(root + QStringLiteral("/apps"));
-    QCOMPARE(apps.size(), 6);
+    QCOMPARE(apps.size(), 9);
     for (const QString &f : apps)
         QVERIFY2(f.startsWith(QLatin1String("artwork_book_")), qPrintable(f));
     const QStringList md5 = filesBelow(root + QStringLiteral("/md5"));
@@ -221,7 +221,7 @@ void TestDataBuilding::failures()
         return;
     }
     QCOMPARE(scalar(db, "SELECT count(*) FROM books"), 9);
-    QCOMPARE(scalar(db, "SELECT count(*) FROM bookapps"), 6);
+    QCOMPARE(scalar(db, "SELECT count(*) FROM bookapps"), 9);
     const int withKrecords = scalar(db, "SELECT count(DISTINCT bkid) FROM krecords");
     QCOMPARE(withKrecords, failingBook.isEmpty() ? 8 : 7);
     QVERIFY(r.output.contains(QLatin1String("build: 100%")));

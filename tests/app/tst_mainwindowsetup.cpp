@@ -1,13 +1,18 @@
 // The main window as start-up builds it: the first size against the stored
 // placement, the navigation view after a logout, the tool bar per edition and
 // "show_log", the routing of its entries to their sheets, the review order,
-// and a maximised quit keeping the placement stored before.
+// the main book list with its child lists, and a maximised quit keeping the
+// placement stored before.
 
 #include "../sync/syncfixture.h"
+#include "booktextsheet.h"
+#include "detailkrecordsheet.h"
+#include "krecordsheet.h"
 #include "mainframe.h"
 #include "mainsheet.h"
 #include "mainwindow.h"
 #include "settingsheetview.h"
+#include "vebooklistsheet.h"
 #include "velicensesheet.h"
 #include "velmorastartup.h"
 #include "velogsheet.h"
@@ -17,6 +22,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -43,6 +49,8 @@ private slots:
     void toolBar();
     void routing_data();
     void routing();
+    void bookListSheets();
+    void cardListRoutes();
     void reviewOrder();
     void maximisedQuitKeepsPlacement();
     void sizeHintIsNoMinimum();
@@ -158,6 +166,13 @@ void TestMainWindowSetup::routing_data()
     QTest::newRow("stat") << "stat" << "VeTrendPatternSheet";
     QTest::newRow("log") << "log" << "VeLogSheet";
     QTest::newRow("dict") << "dict" << "DictSheet";
+    QTest::newRow("evaluate") << "evaluate" << "EvaluateOptionSheet";
+    QTest::newRow("exam") << "exam" << "ExamOptionSheet";
+    QTest::newRow("book list") << "bookList" << "VeBookListSheet";
+    // The book pages open from slots the book lists and the card list call.
+    QTest::newRow("card list") << "onShowKrecord" << "KrecordSheet";
+    QTest::newRow("card detail") << "onEnterDetailSheet" << "DetailKrecordSheet";
+    QTest::newRow("book text") << "onReadBook" << "BookTextSheet";
 }
 
 void TestMainWindowSetup::routing()
@@ -168,21 +183,32 @@ void TestMainWindowSetup::routing()
     MainWindow window;
     window.show(true);
     auto *button = window.homeSheet()->bottomBar()->findChild<QToolButton *>(entry);
-    QVERIFY(button);
+    const QString bookId = QStringLiteral("b00000000000000000000001");
+    auto open = [&] {
+        if (entry == QLatin1String("onEnterDetailSheet"))
+            return QMetaObject::invokeMethod(&window, "onEnterDetailSheet", Q_ARG(QString, bookId),
+                                             Q_ARG(int, 1), Q_ARG(int, 0), Q_ARG(bool, true));
+        if (entry.startsWith(QLatin1String("on")))
+            return QMetaObject::invokeMethod(&window, entry.toLatin1().constData(),
+                                             Q_ARG(QString, bookId));
+        button->click();
+        return true;
+    };
+    QVERIFY(button || entry.startsWith(QLatin1String("on")));
     auto shown = [&]() -> VeSheet * {
         for (VeSheet *sheet : window.homeSheet()->findChildren<VeSheet *>())
             if (sheet->isVisible() && QLatin1String(sheet->metaObject()->className()) == sheetClass)
                 return sheet;
         return nullptr;
     };
-    button->click();
+    QVERIFY(open());
     VeSheet *first = shown();
     QVERIFY(first);
     QCOMPARE(first->geometry(), QRect(QPoint(0, 0), window.homeSheet()->size()));
-    QVERIFY(!button->isChecked());
+    QVERIFY(!button || !button->isChecked());
     // Made once, reused, and it follows the window's size.
     first->hide();
-    button->click();
+    QVERIFY(open());
     QCOMPARE(shown(), first);
     window.resize(window.width() + 40, window.height() + 30);
     QCOMPARE(first->size(), window.homeSheet()->size());
@@ -190,6 +216,62 @@ void TestMainWindowSetup::routing()
     for (VeSheet *sheet : window.homeSheet()->findChildren<VeSheet *>())
         count += QLatin1String(sheet->metaObject()->className()) == sheetClass;
     QCOMPARE(count, 1);
+}
+
+void TestMainWindowSetup::bookListSheets()
+{
+    MainWindow window;
+    window.show(true);
+    window.homeSheet()->bottomBar()->findChild<QToolButton *>("bookList")->click();
+    VeBookListSheet *main = window.bookListSheet();
+    QVERIFY(main && main->isVisible());
+    // Picked from the tool bar, a book is picked for study.
+    QVERIFY(main->forStudy());
+    const QList<QAction *> entries = main->titleMenu()->actions();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(entries.at(i)->text(), window.bookListMenu()->actions().at(i)->text());
+    // Each child list is a sheet of its own in the mode of the list below it,
+    // deleted when it closes.
+    emit main->showChildBooks(QStringLiteral("c1"));
+    emit main->showChildBooks(QStringLiteral("c2"));
+    QList<QPointer<VeBookListSheet>> children;
+    for (VeBookListSheet *sheet : window.homeSheet()->findChildren<VeBookListSheet *>())
+        if (sheet != main)
+            children << sheet;
+    QCOMPARE(children.size(), 2);
+    for (const QPointer<VeBookListSheet> &child : children) {
+        QVERIFY(child->forStudy());
+        child->onOK();
+    }
+    QTRY_VERIFY(!children[0] && !children[1]);
+    main->onOK();
+    QCoreApplication::processEvents();
+    QCOMPARE(window.bookListSheet(), main);
+    QVERIFY(!main->isVisible());
+    // The home page opens a child list in study mode.
+    emit window.homeSheet()->showChildBooks(QStringLiteral("c3"));
+    VeBookListSheet *fromHome = nullptr;
+    for (VeBookListSheet *sheet : window.homeSheet()->findChildren<VeBookListSheet *>())
+        if (sheet != main)
+            fromHome = sheet;
+    QVERIFY(fromHome && fromHome->isVisible() && fromHome->forStudy());
+}
+
+void TestMainWindowSetup::cardListRoutes()
+{
+    MainWindow window;
+    window.show(true);
+    QVERIFY(QMetaObject::invokeMethod(&window, "onShowKrecord",
+                                      Q_ARG(QString, QStringLiteral("b00000000000000000000001"))));
+    auto *list = window.homeSheet()->findChild<KrecordSheet *>();
+    QVERIFY(list && list->isVisible());
+    emit list->enterKrecordItem(list->bookId(), 1, 0, true);
+    auto *detail = window.homeSheet()->findChild<DetailKrecordSheet *>();
+    QVERIFY(detail && detail->isVisible());
+    detail->onOK();
+    emit list->readBook(list->bookId());
+    auto *text = window.homeSheet()->findChild<BookTextSheet *>();
+    QVERIFY(text && text->isVisible());
 }
 
 void TestMainWindowSetup::reviewOrder()

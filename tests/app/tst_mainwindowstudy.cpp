@@ -1,5 +1,6 @@
 // The main window's study road over the fixture database: the home page's
-// Learn button to the options sheet, Start Learn to a started run on
+// Learn button to the options sheet, or first to the book list without a
+// current book, Start Learn to a started run on
 // the study sheet, and the memory and user-extension syncs queued when a run
 // that changed something ends.
 
@@ -12,6 +13,7 @@
 #include "learnsheet.h"
 #include "mainwindow.h"
 #include "studyoptionsheet.h"
+#include "vebooklistsheet.h"
 #include "vebooks.h"
 #include "vecombobox.h"
 #include "vedatasyncbase.h"
@@ -57,17 +59,31 @@ private slots:
     }
     void cleanupTestCase() { VeDataSyncController::instance()->stopSync(); }
 
-    void learnWithoutBookStaysHome();
+    void learnWithoutBookPicksOne();
     void studyRoad();
 };
 
-void TestMainWindowStudy::learnWithoutBookStaysHome()
+void TestMainWindowStudy::learnWithoutBookPicksOne()
 {
     AppPref::instance()->setCurrentBookId(QString());
     MainWindow window;
+    window.show(true);
     emit window.homeSheet()->learnClicked();
-    // No book list to pick from yet: nothing opens and no pick is awaited.
+    // The book list opens to pick the book first.
+    VeBookListSheet *list = window.bookListSheet();
+    QVERIFY(list && list->isVisible());
+    QVERIFY(!list->forStudy());
+    QCOMPARE(window.property("select_book_for_learn").toBool(), true);
     QVERIFY(!window.studyOptionSheet());
+    // Closed without a book: back home, nothing awaited.
+    list->onOK();
+    QCOMPARE(window.property("select_book_for_learn").toBool(), false);
+    QVERIFY(!window.studyOptionSheet());
+    // Closed after picking one: the options sheet follows.
+    emit window.homeSheet()->learnClicked();
+    AppPref::instance()->setCurrentBookId(book(1));
+    list->onOK();
+    QTRY_VERIFY(window.studyOptionSheet() && window.studyOptionSheet()->isVisible());
     QCOMPARE(window.property("select_book_for_learn").toBool(), false);
 }
 

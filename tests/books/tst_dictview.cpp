@@ -1,6 +1,7 @@
 // The dictionary view and sheet: searching as the user types, the record of
 // an exact match, rank marks, "remember", and leaving the sheet.
 
+#include "dictdelegate.h"
 #include "dictfixture.h"
 #include "dictsheet.h"
 #include "dictview.h"
@@ -32,6 +33,7 @@ private slots:
     void rankMarkAndRemember();
     void failingMarkLeavesRow();
     void leavingEmitsOnce();
+    void hiddenViewIgnoresTheSharedMenu();
 
 private:
     DictSheet *m_sheet = nullptr;
@@ -183,6 +185,27 @@ void TestDictView::leavingEmitsOnce()
     m_sheet->onOK();
     QCOMPARE(finished.count(), 1);
     m_sheet->show();
+}
+
+void TestDictView::hiddenViewIgnoresTheSharedMenu()
+{
+    // The card list of a book of the dictionary's kbase pops the same menu:
+    // a choice there must not mark the word current in the hidden dictionary.
+    search(QStringLiteral("apple"));
+    ui()->listWidget->setCurrentRow(0);
+    const QString word = krecord(dictId(QStringLiteral("apple")));
+    QMenu *menu = DictDelegate::rankMenu(kbase(1));
+    QVERIFY(menu);
+    QAction *known = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->data().toInt() == 5)
+            known = action;
+    QVERIFY(known);
+    m_sheet->hide();
+    known->trigger();
+    m_sheet->show();
+    QCOMPARE(scalar(QStringLiteral("select count(*) from mems where krid = ?"), {word}).toInt(), 0);
+    QCOMPARE(view()->property("rankChanged").toBool(), false);
 }
 
 VE_TEST_MAIN(TestDictView)

@@ -291,15 +291,27 @@ void TestBooks::childBooks()
     QVERIFY(addMember("col", "c3", 5));
     VeBooks *books = VeBooks::instance();
 
+    QVERIFY(addBook({"c5", kKb}));
+    QVERIFY(addMember("col", "c5", 2)); // the same place as c2, added after it
+
     std::vector<VeBook> all;
-    QCOMPARE(books->childBookList(all, "col", -1, -1), 4);
+    // Every member row is read, the dictionary book too.
+    QCOMPARE(books->childBookList(all, "col"), 6);
     // Deleted members are listed here; the dictionary book is not.
-    QCOMPARE(idsOf(all), QStringList({"c1", "c2", "c4", "c3"}));
-    std::vector<VeBook> page;
-    QCOMPARE(books->childBookList(page, "col", 1, 2), 1); // c2 and the dictionary book
-    QCOMPARE(idsOf(page), QStringList({"c2"}));
+    QCOMPARE(idsOf(all), QStringList({"c1", "c2", "c5", "c4", "c3"}));
+    // Pages of two rows: the dictionary book takes a place of the second page
+    // without cutting it short, and the third goes on after it.
+    VeChildBookKey key;
+    std::vector<VeBook> paged;
+    QCOMPARE(books->childBookList(paged, "col", &key, 2), 2);
+    QCOMPARE(idsOf(paged), QStringList({"c1", "c2"}));
+    QCOMPARE(books->childBookList(paged, "col", &key, 2), 2);
+    QCOMPARE(idsOf(paged), QStringList({"c1", "c2", "c5"}));
+    QCOMPARE(books->childBookList(paged, "col", &key, 2), 2);
+    QCOMPARE(books->childBookList(paged, "col", &key, 2), 0);
+    QCOMPARE(idsOf(paged), idsOf(all));
     // Not deleted and not type 4; the dictionary book counts.
-    QCOMPARE(books->childBookCount("col"), 3);
+    QCOMPARE(books->childBookCount("col"), 4);
 
     QVERIFY(books->hasParent("c1"));
     QVERIFY(!books->hasParent("col"));

@@ -426,6 +426,9 @@ void TestVeKrecords::memRowsOfTheSignedInUserOnly()
     vec.clear();
     QCOMPARE(VeKrecords::instance()->getKrecordsByLevelKbase(book(1), kbase(1), 1, 10, vec), 2);
     QCOMPARE(sorted(idsOf(vec)), (QList<int>{1, 5}));
+    // ... and loads each with that user's memory row.
+    for (const VeKrecord &k : vec)
+        QCOMPARE(k.mem.level, k.id == 1 ? 9 : 2);
 }
 
 void TestVeKrecords::neighbours_data()
@@ -507,6 +510,8 @@ void TestVeKrecords::examSample()
     // Scope 0 starts at the finished rank: only the level-15 krecord.
     QCOMPARE(VeKrecords::instance()->getKrecordsByLevelKbase(book(1), kbase(1), 0, 10, vec), 1);
     QCOMPARE(idsOf(vec), QList<int>{3});
+    QCOMPARE(vec[0].mem.level, 15);
+    QCOMPARE(vec[0].mem.krid, krecord(3));
 }
 
 void TestVeKrecords::singleKrecords()

@@ -1,12 +1,18 @@
 // Hand-run demo of the home page (not a test): a skinned main window with the
 // home sheet over a small study history, for a screenshot.
 //
-//   homedemo --skins ROOT [--skin FOLDER] [--width W] [--remind] [--grab FILE]
+//   homedemo --skins ROOT [--skin FOLDER] [--width W] [--remind] [--folder PATH]
+//            [--grab FILE]
 //
 // ROOT is the "skin" folder beside the programs. --remind opens the remind
-// dialog over the page; --grab saves the window (or the dialog) and quits.
+// dialog over the page; --folder opens the catalogue sheet on a folder of the
+// home page's catalogue ("English/Practice" walks one level down); --grab
+// saves the window (or the dialog) and quits.
 
 #include "../support/vedemohelpers.h"
+#include "bookappmodel.h"
+#include "bookappsheet.h"
+#include "bookappview.h"
 #include "homefixture.h"
 #include "mainframe.h"
 #include "mainsheet.h"
@@ -15,8 +21,11 @@
 #include "veclock.h"
 #include "vereminddialog.h"
 #include "veremindercontroller.h"
+#include "vebookapps.h"
 #include "veuserremind.h"
 
+#include <QDir>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -39,6 +48,57 @@ public:
     }
     MainSheet *sheet = nullptr;
 };
+
+QVariantMap demoApp(const QString &id, const QString &name, int type, const QStringList &children,
+                    const QStringList &books = {}, int shortcut = 0)
+{
+    return {{QStringLiteral("_id"), id},         {QStringLiteral("name"), name},
+            {QStringLiteral("type"), type},      {QStringLiteral("session_items"), 10},
+            {QStringLiteral("shortcut"), shortcut}, {QStringLiteral("ts"), 1},
+            {QStringLiteral("children"), children}, {QStringLiteral("books"), books}};
+}
+
+QString demoAppId(int n)
+{
+    return QStringLiteral("af") + QString::number(n).rightJustified(22, QLatin1Char('0'));
+}
+
+// A catalogue like the sample edition's, with a folder inside a folder, and
+// downloaded pictures for all apps but one.
+void fillCatalogue()
+{
+    const QString root = demoAppId(1);
+    QList<QVariant> apps = {
+        demoApp(root, QString(), 1, {demoAppId(2), demoAppId(3)}),
+        demoApp(demoAppId(2), QStringLiteral("English"), 1,
+                {demoAppId(4), demoAppId(5), demoAppId(6), demoAppId(7)}),
+        demoApp(demoAppId(3), QStringLiteral("Shapes and Colours"), 0, {}, {kBook}),
+        demoApp(demoAppId(4), QStringLiteral("Everyday English"), 0, {}, {kBook}),
+        demoApp(demoAppId(5), QStringLiteral("Travel"), 0, {}, {kBook}),
+        demoApp(demoAppId(6), QStringLiteral("Poems"), 0, {}, {kBook}, 1),
+        demoApp(demoAppId(7), QStringLiteral("Practice"), 1, {demoAppId(8), demoAppId(9)}),
+        demoApp(demoAppId(8), QStringLiteral("Everyday review"), 0, {}, {kBook}),
+        demoApp(demoAppId(9), QStringLiteral("Travel phrases with a name too long for its cell"),
+                0, {}, {kBook}, 1)};
+    VeBookapps::instance()->update(apps);
+    exec("UPDATE velmora SET bookapp_id = ? WHERE id = 1", {root});
+    const QString folder = AppPref::instance()->appImgDirForWrite();
+    QDir().mkpath(folder);
+    const QColor colours[] = {"#e57373", "#64b5f6", "#81c784", "#ffb74d", "#ba68c8", "#4db6ac"};
+    for (int n = 3; n <= 8; ++n) {
+        QImage picture(48, 48, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colours[n % 6]);
+        p.drawRoundedRect(QRectF(2, 2, 44, 44), 9, 9);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(14, 14, 20, 20));
+        p.end();
+        picture.save(folder + QStringLiteral("/artwork_book_%1.png").arg(demoAppId(n)));
+    }
+}
 
 void fillHistory()
 {
@@ -93,6 +153,7 @@ int main(int argc, char **argv)
     if (!open(home.path() + QStringLiteral("/demo.vdb")))
         return 1;
     fillHistory();
+    fillCatalogue();
 
     skin.setRoot();
     int rc = 0;
@@ -103,6 +164,26 @@ int main(int argc, char **argv)
         window.show(true);
         // What a login and the sync after it would do.
         window.sheet->getMainView()->initPanel();
+
+        const QString folderPath = veDemoArgument(args, QStringLiteral("--folder"));
+        BookAppSheet *appSheet = nullptr;
+        if (!folderPath.isEmpty()) {
+            appSheet = new BookAppSheet(window.sheet);
+            appSheet->setGeometry(window.sheet->rect());
+            BookAppModel *model = BookAppModel::instance();
+            QModelIndex at;
+            for (const QString &name : folderPath.split(QLatin1Char('/'))) {
+                model->loadChildren(at);
+                const QModelIndexList found = model->match(model->index(0, 0, at), Qt::DisplayRole,
+                                                           name, 1, Qt::MatchExactly);
+                if (found.isEmpty())
+                    break;
+                at = found.first();
+                appSheet->onEnterApp(at);
+            }
+            appSheet->show();
+            appSheet->raise();
+        }
 
         if (args.contains(QStringLiteral("--remind"))) {
             QTimer::singleShot(800, [&] {

@@ -1,3 +1,4 @@
+#include "bookappview.h"
 #include "currentbookwidget.h"
 #include "homefixture.h"
 #include "learnprogressbar.h"
@@ -18,6 +19,8 @@
 #include "veuserbanner.h"
 #include "veuserinfostat.h"
 #include "veuserremind.h"
+#include "vebooklistview.h"
+#include "veabstractbookmodel.h"
 #include "vevelmora.h"
 
 #include <QAction>
@@ -711,6 +714,46 @@ private slots:
         qDeleteAll(spies);
     }
 
+    void navigationChoice_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("bookList");
+        for (int type : {0, 1, 2, 3, 4})
+            QTest::newRow(qPrintable(QStringLiteral("type %1").arg(type)))
+                << type << (type == 1 || type == 2);
+        QTest::newRow("no book") << -1 << false;
+    }
+    void navigationChoice()
+    {
+        // The edition's own book lists its members when it holds books;
+        // otherwise the catalogue takes its place.
+        QFETCH(int, type);
+        QFETCH(bool, bookList);
+        const QString root = QStringLiteral("bk00000000000000000000%1").arg(type + 10);
+        const QString member = QStringLiteral("bk00000000000000000000%1").arg(type + 30);
+        if (type >= 0) {
+            addBook(root, QStringLiteral("Root"), type);
+            addBook(member, QStringLiteral("Member"));
+            exec("INSERT INTO books_collections (id, collection_id, bkid, ord) VALUES (?, ?, ?, 1)",
+                 {VeSqlUtil::lastId("books_collections"), root, member});
+        }
+        VelmoraData *edition = VeVelmora::instance()->velmora();
+        const QString kept = edition->bkid;
+        edition->bkid = root;
+        MainFrame frame(true);
+        edition->bkid = kept;
+        auto *view = qobject_cast<VeBookListView *>(frame.navigation());
+        QCOMPARE(bool(view), bookList);
+        QCOMPARE(frame.navigation()->objectName(), QStringLiteral("navigationView"));
+        if (!view)
+            return;
+        QCOMPARE(view->m_parentBookId, root);
+        QCOMPARE(view->bookModel()->rowCount(), 1);
+        QSignalSpy spy(&frame, &MainFrame::showChildBooks);
+        emit view->showChildBooks(member);
+        QCOMPARE(spy.size(), 1);
+    }
+
     void navigationShownAfterLogin()
     {
         MainFrame hidden(false);
@@ -719,6 +762,48 @@ private slots:
         QVERIFY(!hidden.navigation()->isHidden());
         MainFrame shown(true);
         QVERIFY(!shown.navigation()->isHidden());
+    }
+
+    // The edition's own book picks the navigation view: a book holding child
+    // books shows their tree, anything else the book-app catalogue.
+    void navigationCatalogue_data()
+    {
+        QTest::addColumn<QString>("bookId");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("catalogue");
+        const QString id = QStringLiteral("bk00000000000000000000e0");
+        QTest::newRow("type 0") << id << 0 << true;
+        QTest::newRow("type 1") << id << 1 << false;
+        QTest::newRow("type 2") << id << 2 << false;
+        QTest::newRow("type 3") << id << 3 << true;
+        QTest::newRow("type 4") << id << 4 << true;
+        QTest::newRow("no such book") << QStringLiteral("bk00000000000000000000e1") << 1 << true;
+    }
+    void navigationCatalogue()
+    {
+        QFETCH(QString, bookId);
+        QFETCH(int, type);
+        QFETCH(bool, catalogue);
+        const QString id = QStringLiteral("bk00000000000000000000e0");
+        exec("DELETE FROM books WHERE _id = ?", {id});
+        addBook(id, "Edition book", type);
+        exec("UPDATE velmora SET bkid = ? WHERE id = 1", {bookId});
+        VeBooks::instance()->reset();
+        VeVelmora::instance()->getData();
+        MainFrame frame(true);
+        QCOMPARE(qobject_cast<BookAppView *>(frame.navigation()) != nullptr, catalogue);
+        QCOMPARE(frame.navigation()->parentWidget()->objectName(), QStringLiteral("folderFrame"));
+        if (auto *view = qobject_cast<BookAppView *>(frame.navigation())) {
+            // Its requests leave through the frame.
+            QSignalSpy learn(&frame, &MainFrame::learnAppBook);
+            QSignalSpy folder(&frame, &MainFrame::enterSubApp);
+            emit view->learnBook(kBook, 4);
+            emit view->enterSubApp(QModelIndex());
+            QCOMPARE(learn.size(), 1);
+            QCOMPARE(folder.size(), 1);
+        }
+        exec("UPDATE velmora SET bkid = '' WHERE id = 1");
+        VeVelmora::instance()->getData();
     }
 
     void learnInfoRefresh_data()

@@ -181,7 +181,15 @@ private slots:
                                 "rank_ignore_c.png",
                                 "title_close.png",
                                 "title_min_i.png",
-                                "title_menu.png"};
+                                "title_menu.png",
+                                "booklist_arrow.png",
+                                "booklist_arrow_h.png",
+                                "checkbox_current_book.png",
+                                "checkbox_current_book_h.png",
+                                "collapse.png",
+                                "collapse_h.png",
+                                "expand.png",
+                                "expand_h.png"};
         for (const char *folder : {"default", "blue"}) {
             for (const QString &n : names)
                 QTest::newRow(qPrintable(QString::fromLatin1(folder) + ":" + n)) << folder << n;

@@ -11,6 +11,7 @@
 #include "picturerules.h"
 #include "recordingdownloader.h"
 #include "uxskinitemmodel.h"
+#include "vebuiltskin.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,10 +164,7 @@ public:
 // The skins built beside the programs, with the default one current.
 inline bool useBuiltSkin(const QString &folder = QStringLiteral("default"))
 {
-    const QString root = QStringLiteral(VELMORA_OUTPUT_DIR "/skin");
-    UxSkinItemModel *model = UxSkinItemModel::instance();
-    model->setSkinRootDir(root);
-    return model->setCurrentSkin(model->skin(root + QLatin1Char('/') + folder));
+    return veUseBuiltSkin(folder);
 }
 
 // The fixture database with the panel and picture krecords, the default

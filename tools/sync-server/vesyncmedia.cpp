@@ -117,10 +117,12 @@ QByteArray VeSyncMedia::shapePicture(const QString &shape, const QString &colour
 QByteArray VeSyncMedia::artwork(const QString &seed)
 {
     const QByteArray hash = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Md5);
-    QImage image(128, 128, QImage::Format_ARGB32);
+    // The size a catalogue cell shows an app's picture at (drawn on a 128 grid).
+    QImage image(48, 48, QImage::Format_ARGB32);
     image.fill(QColor(uchar(hash[0]), uchar(hash[1]), uchar(hash[2])).lighter(140));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(48.0 / 128.0, 48.0 / 128.0);
     p.setPen(Qt::NoPen);
     const QStringList shapes = shapeNames();
     const QStringList colours = colourNames();

@@ -261,6 +261,10 @@ void DictView::slotPopupMenu(QListWidgetItem *item)
 
 void DictView::onMenuTriggered(QAction *action)
 {
+    // The rank menu of a kbase is shared with the card list of its books: a
+    // choice made there is not this view's.
+    if (!isVisible())
+        return;
     QListWidgetItem *item = ui->listWidget->currentItem();
     if (!item)
         return;

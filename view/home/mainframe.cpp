@@ -1,12 +1,16 @@
 #include "mainframe.h"
 
 #include "apppref.h"
+#include "bookappview.h"
 #include "ui_mainframe.h"
+#include "veabstractbookmodel.h"
+#include "vebooklistview.h"
 #include "vebooks.h"
 #include "vedatasynccontroller.h"
 #include "vemem.h"
 #include "veremindercontroller.h"
 #include "vesessioncontroller.h"
+#include "vevelmora.h"
 
 #include <QVBoxLayout>
 
@@ -70,12 +74,28 @@ CurrentBookWidget *MainFrame::currentBookWidget() const
 
 QWidget *MainFrame::navigationView()
 {
-    // The book tree of the edition's own book (types 1 and 2) or the book-app
-    // catalogue belong to the book views, which this build does not have
-    // yet: the folder frame holds an empty view in their place.
-    auto *view = new QWidget(ui->folderFrame);
-    view->setObjectName(QStringLiteral("navigationView"));
-    return view;
+    // The edition's own book, when it holds books, lists them; otherwise the
+    // book-app catalogue.
+    const VelmoraData *edition = VeVelmora::instance()->velmora();
+    if (edition && edition->id != -1) {
+        const VeBook root = VeBooks::instance()->bookById(edition->bkid);
+        if (VeAbstractBookModel::hasSubBook(root.type)) {
+            auto *view = new VeBookListView(ui->folderFrame);
+            view->setObjectName(QStringLiteral("navigationView"));
+            connect(view, &VeBookListView::enterBook, this, &MainFrame::enterBook);
+            connect(view, &VeBookListView::showChildBooks, this, &MainFrame::showChildBooks);
+            view->m_parentBookId = edition->bkid;
+            view->start(0);
+            return view;
+        }
+    }
+    auto *apps = new BookAppView(ui->folderFrame);
+    apps->setObjectName(QStringLiteral("navigationView"));
+    connect(apps, &BookAppView::learnBook, this, &MainFrame::onLearnAppBook);
+    connect(apps, &BookAppView::enterAppShortCut, this, &MainFrame::enterAppShortCut);
+    connect(apps, &BookAppView::bookNotExist, this, &MainFrame::bookNotExist);
+    connect(apps, &BookAppView::enterSubApp, this, &MainFrame::enterSubApp);
+    return apps;
 }
 
 void MainFrame::initPanel()

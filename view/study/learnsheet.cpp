@@ -1,6 +1,7 @@
 #include "learnsheet.h"
 
 #include "apppref.h"
+#include "bookappmodel.h"
 #include "questionbase.h"
 #include "questioncreator.h"
 #include "splitanswer.h"
@@ -444,8 +445,10 @@ void LearnSheet::onOK()
 {
     learnTimer->stopTimer();
     // Every way out saves the page in progress and queues its sync, once.
-    if (endRun() && runOpen)
+    if (endRun() && runOpen) {
+        BookAppModel::instance()->resetMemInfo(QModelIndex());
         emit learnFinished();
+    }
     runOpen = false;
     VeSheetManager::instance()->closeTopSheets(this);
     VeSheet::onOK();

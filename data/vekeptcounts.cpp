@@ -1,0 +1,177 @@
+#include "vekeptcounts.h"
+
+#include "vedatabase.h"
+#include "vesavepoint.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+static void initSchemaResource()
+{
+    // The schema is compiled into the static data library.
+    Q_INIT_RESOURCE(vedataschema);
+}
+
+namespace {
+
+bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    bool ok = query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    ok = ok && query.exec();
+    if (!ok)
+        qWarning("VeKeptCounts: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    return ok;
+}
+
+// The names of the kept counts' objects of one kind in the file.
+QStringList objects(const QSqlDatabase &db, const char *type)
+{
+    QStringList names;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type=? AND name LIKE "
+                                 "'memcount\\_%' ESCAPE '\\'"));
+    query.addBindValue(QLatin1String(type));
+    if (query.exec()) {
+        while (query.next())
+            names << query.value(0).toString();
+    }
+    return names;
+}
+
+bool isTrigger(const QString &statement)
+{
+    static const QRegularExpression trigger(QStringLiteral("^\\s*CREATE\\s+TRIGGER\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString code;
+    for (const QString &line : statement.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            code += line + QLatin1Char('\n');
+    }
+    return trigger.match(code).hasMatch();
+}
+
+// The counting statements, with ":uid" limiting them to one user.
+const char *const kRebuild[] = {
+    "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
+    "SELECT ifnull(uid, ''), ifnull(kbid, ''), ifnull(level, 0), count(*), "
+    "sum(ifnull(df > 3, 0)) FROM mems WHERE %1 GROUP BY 1, 2, 3",
+    "INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows) "
+    "SELECT ifnull(uid, ''), ifnull(kbid, ''), nrt, count(*) FROM mems WHERE %1 AND "
+    "level >= 0 AND level < 15 AND nrt IS NOT NULL GROUP BY 1, 2, 3",
+    "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
+    "SELECT ifnull(m.uid, ''), ifnull(k.bkid, ''), ifnull(m.level, 0), count(DISTINCT m.id), "
+    "count(*), sum(ifnull(m.df > 3, 0)) FROM mems AS m JOIN krecords AS k ON k.ref_id = m.krid "
+    "WHERE %2 GROUP BY 1, 2, 3",
+    "INSERT INTO memcount_book_due (uid, bkid, nrt, krecords) "
+    "SELECT ifnull(m.uid, ''), ifnull(k.bkid, ''), m.nrt, count(*) FROM mems AS m JOIN "
+    "krecords AS k ON k.ref_id = m.krid WHERE %2 AND m.level >= 0 AND m.level < 15 AND "
+    "m.nrt IS NOT NULL GROUP BY 1, 2, 3",
+};
+
+} // namespace
+
+QStringList VeKeptCounts::schemaStatements()
+{
+    initSchemaResource();
+    QFile file(QStringLiteral(":/velmora/createdb.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression ours(
+        QStringLiteral("^\\s*(CREATE\\s+(TABLE|TRIGGER|INDEX)|INSERT\\s+INTO)\\s+memcount_"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    QStringList statements;
+    for (const QString &statement :
+         VeDatabase::schemaStatements(QString::fromUtf8(file.readAll()))) {
+        if (ours.match(statement).hasMatch())
+            statements << statement;
+    }
+    return statements;
+}
+
+bool VeKeptCounts::ensure(const QSqlDatabase &db)
+{
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT version FROM memcount_version")) && query.next() &&
+            query.value(0).toInt() == kVersion && !query.next())
+            return true;
+    }
+    // Built whole or not at all: the version row comes with the rest.
+    VeSavepoint build(db, VeSavepoint::Immediate);
+    if (!build.isOpen())
+        return false;
+    for (const QString &trigger : objects(db, "trigger")) {
+        if (!exec(db, QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger)))
+            return false;
+    }
+    for (const QString &table : objects(db, "table")) {
+        if (!exec(db, QStringLiteral("DROP TABLE \"%1\"").arg(table)))
+            return false;
+    }
+    const QStringList statements = schemaStatements();
+    if (statements.isEmpty())
+        return false;
+    for (const QString &statement : statements) {
+        if (!exec(db, statement))
+            return false;
+    }
+    return rebuild(db) && build.release();
+}
+
+bool VeKeptCounts::rebuild(const QSqlDatabase &db, const QString &uid)
+{
+    VeSavepoint unit(db);
+    if (!unit.isOpen())
+        return false;
+    const bool one = !uid.isEmpty();
+    const QVariantList values = one ? QVariantList{uid} : QVariantList{};
+    for (const char *table : {"memcount_kbase_levels", "memcount_book_levels",
+                              "memcount_kbase_due", "memcount_book_due"}) {
+        if (!exec(db,
+                  QStringLiteral("DELETE FROM %1%2")
+                      .arg(QLatin1String(table), one ? QStringLiteral(" WHERE uid=?") : QString()),
+                  values))
+            return false;
+    }
+    for (const char *sql : kRebuild) {
+        const QString statement =
+            QString::fromLatin1(sql).arg(one ? QStringLiteral("uid = ?") : QStringLiteral("1"),
+                                         one ? QStringLiteral("m.uid = ?") : QStringLiteral("1"));
+        if (!exec(db, statement, values))
+            return false;
+    }
+    return unit.release();
+}
+
+bool VeKeptCounts::suspend(const QSqlDatabase &db)
+{
+    for (const QString &trigger : objects(db, "trigger")) {
+        if (!exec(db, QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger)))
+            return false;
+    }
+    return true;
+}
+
+bool VeKeptCounts::resume(const QSqlDatabase &db, const QString &uid)
+{
+    if (objects(db, "table").isEmpty())
+        return true;
+    if (!suspend(db))
+        return false;
+    for (const QString &statement : schemaStatements()) {
+        if (isTrigger(statement) && !exec(db, statement))
+            return false;
+    }
+    return rebuild(db, uid);
+}
+
+bool VeKeptCounts::isMaintained(const QSqlDatabase &db)
+{
+    return !objects(db, "trigger").isEmpty();
+}

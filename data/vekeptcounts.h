@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The memory counts kept in the tables memcount_* of a database file: per
+// user, the rows of every kbase and book by level, and the rows that can fall
+// due by their next review time. Triggers on `mems` and `krecords` keep them
+// exact in the transaction of every write; the schema (createdb.sql) creates
+// them with new files, and ensure() builds them once in a file from an older
+// build. No count is cached in memory: every reader asks the file.
+class VeKeptCounts
+{
+public:
+    // The version of the kept counts a file holds in memcount_version.
+    static constexpr int kVersion = 1;
+
+    // Builds the tables, triggers and counts when the file lacks them or
+    // holds another version, in one transaction; true when they are there.
+    static bool ensure(const QSqlDatabase &db);
+    // Counts the rows again: of one user, or of every user when empty.
+    static bool rebuild(const QSqlDatabase &db, const QString &uid = QString());
+
+    // A bulk load inside the caller's transaction: suspend() takes the
+    // triggers away, resume() puts them back and counts the rows of `uid`
+    // again. Rows of other users must not be written in between.
+    static bool suspend(const QSqlDatabase &db);
+    static bool resume(const QSqlDatabase &db, const QString &uid);
+    // Whether the triggers are in place.
+    static bool isMaintained(const QSqlDatabase &db);
+
+    // The statements of the schema that create the kept counts.
+    static QStringList schemaStatements();
+};
