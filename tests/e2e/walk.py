@@ -742,7 +742,8 @@ def main():
         subprocess.run([os.path.join(world.root, "scripts/build-edition"), world.bin, "local", url,
                         os.path.join(world.root, "resources/editions/sample"),
                         os.path.join(world.base, "edition-build")],
-                       check=True, env=world.env(), stdout=subprocess.DEVNULL)
+                       check=True, env=world.env(), stdout=open(os.path.join(world.base, "edition.out"), "w"),
+                       stderr=subprocess.STDOUT)
         app.start()
         step_first_start(app)
         step_login(app, server)
@@ -761,7 +762,7 @@ def main():
         step_restart(app, server, user, port)
         status = 0
         log("the walk ended well")
-    except WalkFailed as e:
+    except (WalkFailed, subprocess.CalledProcessError, OSError) as e:
         log("FAILED: %s" % e)
         try:
             app.shot("failed")
