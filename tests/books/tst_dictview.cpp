@@ -12,6 +12,7 @@
 #include "uxmessagebox.h"
 #include "uxskinitemmodel.h"
 #include "vetestmain.h"
+#include "whenshown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,27 +25,6 @@
 #include <QToolBar>
 
 namespace {
-
-// Answers the next modal message box with that button once it is up.
-void answerNextBox(QDialogButtonBox::StandardButton answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<UxMessageBox *>(top);
-            if (!box)
-                box = top->findChild<UxMessageBox *>();
-            if (!box || !box->isVisible())
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            box->buttonBox()->button(answer)->click();
-            return;
-        }
-    });
-    timer->start();
-}
 
 // The darkest grey level of a tool-bar entry as drawn over the bar: its text.
 int darkest(QWidget *entry)
@@ -393,7 +373,9 @@ void TestDictView::clearCache()
     view()->onUpdateUiState();
     QVERIFY(m_sheet->clearCacheAction()->isEnabled());
 
-    answerNextBox(QDialogButtonBox::StandardButton(answer));
+    whenShown(nullptr, [answer](UxMessageBox *box) {
+        box->buttonBox()->button(QDialogButtonBox::StandardButton(answer))->click();
+    });
     m_sheet->clearCacheAction()->trigger();
     QVERIFY(!m_sheet->clearCacheAction()->isChecked());
     QCOMPARE(history->getCurrentUserItemCount() > 0, !cleared);
