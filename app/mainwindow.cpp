@@ -326,13 +326,23 @@ void MainWindow::onEnterSubApp(const QModelIndex &index)
     showSheet(m_bookAppSheet);
 }
 
-void MainWindow::onEnterAppShortCut(const QVector<QString> &bookIds, const QString &)
+void MainWindow::onEnterAppShortCut(const QVector<QString> &bookIds, const QString &title)
 {
     if (bookIds.isEmpty())
         return;
     // A single plain book opens as its krecord list, a collection or several
-    // books as a book list; both lists come with the books' pages, which
-    // this build does not have yet.
+    // books as a book list.
+    if (bookIds.size() == 1) {
+        const int type = VeBooks::instance()->bookById(bookIds.first()).type;
+        if (type != 1 && type != 2) {
+            onShowKrecord(bookIds.first());
+            return;
+        }
+    }
+    VeBookListSheet *sheet =
+        createBookListSheet(bookIds.size() == 1 ? bookIds.first() : QString());
+    sheet->enter(bookIds, title);
+    showSheet(sheet);
 }
 
 std::vector<QString> MainWindow::reviewOrder(std::vector<QString> ids, const QString &firstKbase)

@@ -13,6 +13,7 @@
 #include "mainwindow.h"
 #include "settingsheetview.h"
 #include "vebooklistsheet.h"
+#include "vebooklistview.h"
 #include "velicensesheet.h"
 #include "velmorastartup.h"
 #include "velogsheet.h"
@@ -51,6 +52,8 @@ private slots:
     void routing();
     void bookListSheets();
     void cardListRoutes();
+    void shortcutApps_data();
+    void shortcutApps();
     void reviewOrder();
     void maximisedQuitKeepsPlacement();
     void sizeHintIsNoMinimum();
@@ -272,6 +275,41 @@ void TestMainWindowSetup::cardListRoutes()
     emit list->readBook(list->bookId());
     auto *text = window.homeSheet()->findChild<BookTextSheet *>();
     QVERIFY(text && text->isVisible());
+}
+
+void TestMainWindowSetup::shortcutApps_data()
+{
+    QTest::addColumn<QStringList>("bookIds");
+    QTest::addColumn<bool>("cardList");
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("one plain book") << QStringList{QStringLiteral("bk0000000000000000000b01")} << true
+                                    << QString();
+    QTest::newRow("several books") << QStringList{QStringLiteral("bk0000000000000000000b01"),
+                                                  QStringLiteral("bk0000000000000000000b02")}
+                                   << false << QString();
+}
+
+void TestMainWindowSetup::shortcutApps()
+{
+    // A shortcut app's books: one plain book opens as its card list, several
+    // books as a list of them.
+    QFETCH(QStringList, bookIds);
+    QFETCH(bool, cardList);
+    QFETCH(QString, parent);
+    MainWindow window;
+    window.show(true);
+    QVERIFY(QMetaObject::invokeMethod(&window, "onEnterAppShortCut",
+                                      Q_ARG(QVector<QString>, bookIds.toVector()),
+                                      Q_ARG(QString, QStringLiteral("Poems"))));
+    auto *list = window.homeSheet()->findChild<KrecordSheet *>();
+    QCOMPARE(list && list->isVisible(), cardList);
+    VeBookListSheet *books = nullptr;
+    for (VeBookListSheet *sheet : window.homeSheet()->findChildren<VeBookListSheet *>())
+        if (sheet->isVisible())
+            books = sheet;
+    QCOMPARE(books != nullptr, !cardList);
+    if (books)
+        QCOMPARE(books->view()->m_parentBookId, parent);
 }
 
 void TestMainWindowSetup::reviewOrder()
