@@ -385,6 +385,11 @@ void TestKrecordSheet::pressOutsideTheSquareOnlySelects()
 
 void TestKrecordSheet::openingACard()
 {
+    // A flag left on by a crash is put off when the sheet is built.
+    AppPref::instance()->setValue(QStringLiteral("krecord_sheet"), true, false);
+    delete new KrecordSheet;
+    QCOMPARE(AppPref::instance()->value(QStringLiteral("krecord_sheet")).toBool(), false);
+
     startWith(kSmallBook);
     QList<QVariantList> opened;
     connect(m_sheet, &KrecordSheet::enterKrecordItem, this,
