@@ -25,10 +25,7 @@ const int kCards = 50000;
 const int kMems = 10000;
 const int kPage = 1000;
 
-QString oid(char tag, int n)
-{
-    return QString(QLatin1Char(tag)) + QString::number(n).rightJustified(23, QLatin1Char('0'));
-}
+using BenchWorld::oid;
 
 const QString kUser = oid('e', 1);
 const QString kBook = oid('b', 1);

@@ -23,10 +23,7 @@ const int kImportCount = 50000;
 const int kKbaseCount = 100000;
 const int kMemCount = 50000;
 
-QString oid(char tag, int n)
-{
-    return QString(QLatin1Char(tag)) + QString::number(n).rightJustified(23, QLatin1Char('0'));
-}
+using BenchWorld::oid;
 
 const QString kUser = oid('e', 1);
 const QString kImportBook = oid('b', 1);

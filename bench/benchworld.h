@@ -16,6 +16,12 @@
 
 namespace BenchWorld {
 
+// An object id of 24 hexadecimal digits: a tag and a number.
+inline QString oid(char tag, int n)
+{
+    return QString(QLatin1Char(tag)) + QString::number(n).rightJustified(23, QLatin1Char('0'));
+}
+
 // Makes `file` from the schema and opens it as the signed-in user's database.
 inline bool openSchemaDatabase(const QString &file, const QString &uid)
 {
