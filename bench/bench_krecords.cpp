@@ -1,7 +1,7 @@
 // Krecord import and study-page reads, each beside the same work done with
 // plain sqlite3 calls on the same file in the same process.
 
-#include "apppref.h"
+#include "benchworld.h"
 #include "vedatabase.h"
 #include "vekbases.h"
 #include "vekrecords.h"
@@ -23,10 +23,7 @@ const int kImportCount = 50000;
 const int kKbaseCount = 100000;
 const int kMemCount = 50000;
 
-QString oid(char tag, int n)
-{
-    return QString(QLatin1Char(tag)) + QString::number(n).rightJustified(23, QLatin1Char('0'));
-}
+using BenchWorld::oid;
 
 const QString kUser = oid('e', 1);
 const QString kImportBook = oid('b', 1);
@@ -74,16 +71,7 @@ bool setUp()
     World &w = world();
     w.dir = std::make_unique<QTemporaryDir>();
     w.file = w.dir->path() + QStringLiteral("/bench.vdb");
-    VeDatabase::instance()->setWarningHandler([](const QString &, const QString &) {});
-    VeDatabase::instance()->setQuestionHandler(
-        [](const QString &, const QString &) { return false; });
-    QFile(w.file).open(QIODevice::WriteOnly);
-    AppPref::instance()->setUserId(kUser);
-    if (!VeDatabase::instance()->openFile(w.file))
-        return false;
-    QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/resources/createdb.sql"));
-    if (!schema.open(QIODevice::ReadOnly) ||
-        !VeDatabase::runSchema(VeDatabase::database(), QString::fromLatin1(schema.readAll())))
+    if (!BenchWorld::openSchemaDatabase(w.file, kUser))
         return false;
 
     execSql(QStringLiteral("insert into kbases (id, _id, name, type, pronounced, lang_code) values "
@@ -296,19 +284,5 @@ BENCHMARK(BM_PlainSqlitePage)->Apply(pageArgs);
 
 int main(int argc, char **argv)
 {
-    // A private home, so the settings and database files of the run stay out
-    // of the user's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    QCoreApplication app(argc, argv);
-    if (!setUp()) {
-        fprintf(stderr, "bench: cannot build the database\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchWorld::run<QCoreApplication>(argc, argv, setUp);
 }
