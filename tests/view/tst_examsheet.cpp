@@ -221,6 +221,8 @@ void TestExamSheet::nextAfterAnAnswerMovesOnce()
     sheet->nextAction()->trigger();
     QVERIFY(!sheet->pendingMove()->isActive());
     QCOMPARE(ec()->getCurIndex(), 2);
+    // A command, not a toggle.
+    QVERIFY(!sheet->nextAction()->isChecked());
     QTest::qWait(PendingMove::kDelayMs + 300);
     QCOMPARE(ec()->getCurIndex(), 2);
     QCOMPARE(ec()->getQuestionStates().at(0), 1);

@@ -100,6 +100,8 @@ private:
     // the user when the row could not be written.
     void closeAfterResult(bool save);
     void setHotKeysEnabled(bool enabled);
+    // The answer card shows the states and the current question as they are.
+    void refreshCard();
     QuestionBase *panel() const;
     int panelTypeOf(const VeKrecord &krecord) const;
 
