@@ -5,6 +5,8 @@
 #include "examsheet.h"
 
 #include "apppref.h"
+#include "evaluateoptionsheet.h"
+#include "evaluatesheet.h"
 #include "imagetrimmer.h"
 #include "learnsheet.h"
 #include "loginsheet.h"
@@ -77,7 +79,7 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
             &MainWindow::onDoProductUpdate);
 
     // The bottom tool bar. Pages the program does not have yet (book list,
-    // evaluation, sync) keep their entries, disabled.
+    // sync) keep their entries, disabled.
     AppPref *pref = AppPref::instance();
     const QString appKey = pref->appKey();
     const bool fullEdition =
@@ -90,8 +92,9 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     QAction *exam = m_homeSheet->addBottomBarAction(tr("exam"), QStringLiteral("exam"), false);
     connect(exam, &QAction::triggered, this, &MainWindow::onExam);
     if (fullEdition) {
-        m_homeSheet->addBottomBarAction(tr("evaluate"), QStringLiteral("evaluate"), false)
-            ->setEnabled(false);
+        QAction *evaluate =
+            m_homeSheet->addBottomBarAction(tr("evaluate"), QStringLiteral("evaluate"), false);
+        connect(evaluate, &QAction::triggered, this, &MainWindow::onEvaluate);
         QAction *dict = m_homeSheet->addBottomBarAction(tr("dict"), QStringLiteral("dict"), false);
         connect(dict, &QAction::triggered, this, &MainWindow::onOpenDict);
     }
@@ -420,6 +423,41 @@ void MainWindow::onOpenDict()
     }
     showSheet(m_dictSheet);
     m_dictSheet->start();
+}
+
+void MainWindow::initEvaluateSheet()
+{
+    if (m_evaluateSheet)
+        return;
+    m_evaluateSheet = new EvaluateSheet(m_homeSheet);
+    m_evaluateSheet->setObjectName(QStringLiteral("evaluateSheet"));
+    m_evaluateSheet->hide();
+    m_evaluateOptionSheet = new EvaluateOptionSheet(m_homeSheet);
+    m_evaluateOptionSheet->setObjectName(QStringLiteral("evaluateOptionSheet"));
+    m_evaluateOptionSheet->hide();
+    // The evaluation sheet connects first: the evaluation is set up before
+    // onEvaluateStart shows it.
+    m_evaluateSheet->setOptionSheet(m_evaluateOptionSheet);
+    connect(m_evaluateSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    connect(m_evaluateSheet, &EvaluateSheet::learnFinished, this, &MainWindow::onLearnFinished);
+    connect(m_evaluateOptionSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+    connect(m_evaluateOptionSheet, &EvaluateOptionSheet::evaluate, this,
+            &MainWindow::onEvaluateStart);
+}
+
+void MainWindow::onEvaluate()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+    const QString kbaseId = m_homeSheet->getMainView()->getUserInfoView()->getKbaseId();
+    initEvaluateSheet();
+    showSheet(m_evaluateOptionSheet);
+    m_evaluateOptionSheet->start(kbaseId);
+}
+
+void MainWindow::onEvaluateStart()
+{
+    showSheet(m_evaluateSheet);
 }
 
 void MainWindow::initExamSheet()

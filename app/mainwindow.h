@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+class EvaluateOptionSheet;
+class EvaluateSheet;
 class LearnSheet;
 class LoginSheet;
 class UxMessageBox;
@@ -44,11 +46,14 @@ public:
     QMenu *bookListMenu() const { return m_bookListMenu; }
     LoginSheet *loginSheet() const { return m_loginSheet; }
     UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
+    EvaluateSheet *evaluateSheet() const { return m_evaluateSheet; }
+    EvaluateOptionSheet *evaluateOptionSheet() const { return m_evaluateOptionSheet; }
     ExamSheet *examSheet() const { return m_examSheet; }
     ExamOptionSheet *examOptionSheet() const { return m_examOptionSheet; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
+    void initEvaluateSheet();
     void initLoginSheet();
     void initExamSheet();
 
@@ -81,6 +86,8 @@ protected slots:
     void onBookNotExist(const QString &bookId);
     void doShowTrendDialog();
     void onOpenDict();
+    void onEvaluate();
+    void onEvaluateStart();
     void onExam();
     void onShowExam(bool ok);
     void onLearnFinished();
@@ -111,6 +118,8 @@ private:
     VeLicenseSheet *m_licenseSheet = nullptr;
     VeTrendPatternSheet *m_trendSheet = nullptr;
     DictSheet *m_dictSheet = nullptr;
+    EvaluateSheet *m_evaluateSheet = nullptr;
+    EvaluateOptionSheet *m_evaluateOptionSheet = nullptr;
     ExamSheet *m_examSheet = nullptr;
     ExamOptionSheet *m_examOptionSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;

@@ -158,6 +158,7 @@ void TestMainWindowSetup::routing_data()
     QTest::newRow("stat") << "stat" << "VeTrendPatternSheet";
     QTest::newRow("log") << "log" << "VeLogSheet";
     QTest::newRow("dict") << "dict" << "DictSheet";
+    QTest::newRow("evaluate") << "evaluate" << "EvaluateOptionSheet";
     QTest::newRow("exam") << "exam" << "ExamOptionSheet";
 }
 

@@ -4,6 +4,7 @@
 // its coloured answer card.
 //
 //   QT_QPA_PLATFORM=offscreen examdemo [--skin FOLDER] --out DIR
+//   scripts/screenshot OUT.png examdemo [--skin FOLDER] --screen options|running|finish|review
 
 #include "examfixture.h"
 #include "picturefixture.h"
@@ -15,6 +16,7 @@
 #include "mainwindow.h"
 #include "pendingmove.h"
 #include "veapplication.h"
+#include "vedemohelpers.h"
 #include "veexamcontroller.h"
 #include "verandom.h"
 #include "vetestworld.h"
@@ -45,19 +47,21 @@ int main(int argc, char **argv)
 {
     VeTestWorld world;
     VeApplication app(argc, argv);
-    app.setPref(AppPref::instance());
-    AppPref::instance()->setValue(QStringLiteral("disable_css_cache"), true);
+    veDemoSetPref(app, AppPref::instance());
     AppPref::instance()->setValue(QStringLiteral("autoread"), false);
+    AppPref::instance()->setValue(QStringLiteral("exam_splitter_show"), true);
     const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--skin"));
-    const QString folder = at > 0 && at + 1 < args.size() ? args.at(at + 1) : QStringLiteral("default");
-    const int outAt = args.indexOf(QStringLiteral("--out"));
-    const QString out = outAt > 0 && outAt + 1 < args.size() ? args.at(outAt + 1) : QString();
-    if (out.isEmpty()) {
-        qWarning("usage: examdemo [--skin FOLDER] --out DIR");
+    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
+    if (folder.isEmpty())
+        folder = QStringLiteral("default");
+    const QString out = veDemoArgument(args, QStringLiteral("--out"));
+    const QString screen = veDemoArgument(args, QStringLiteral("--screen"));
+    if (out.isEmpty() && screen.isEmpty()) {
+        qWarning("usage: examdemo [--skin FOLDER] (--out DIR | --screen options|running|finish|review)");
         return 2;
     }
-    QDir().mkpath(out);
+    if (!out.isEmpty())
+        QDir().mkpath(out);
     if (!open())
         return 1;
     build();
@@ -74,6 +78,8 @@ int main(int argc, char **argv)
     };
     auto shoot = [&](const QString &name) {
         settle();
+        if (out.isEmpty())
+            return;
         const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);
         if (!window.widgetFrame()->grab().save(path))
             qWarning("examdemo: cannot write %s", qPrintable(path));
@@ -84,6 +90,8 @@ int main(int argc, char **argv)
     options->findChild<QRadioButton *>(QStringLiteral("examAllRBtn"))->click();
     options->countButtons().at(0)->click();
     shoot(QStringLiteral("options"));
+    if (screen == QLatin1String("options"))
+        return app.exec();
 
     options->startAction()->trigger();
     ExamSheet *sheet = window.examSheet();
@@ -92,6 +100,8 @@ int main(int argc, char **argv)
         sheet->nextAction()->trigger();
     }
     shoot(QStringLiteral("running"));
+    if (screen == QLatin1String("running"))
+        return app.exec();
 
     // Every question answered, the last one on screen: no hand-in question.
     const int total = VeExamController::instance()->getTotalCount();
@@ -102,11 +112,15 @@ int main(int argc, char **argv)
     }
     sheet->findChild<QToolButton *>(QStringLiteral("examFinishButton"))->click();
     shoot(QStringLiteral("finishbox"));
+    if (screen == QLatin1String("finish"))
+        return app.exec();
     if (EvaluateFinishBox *box = sheet->finishBox())
         box->findChild<QPushButton *>(QStringLiteral("efViewScore"))->click();
     for (int i = 0; i < 3; ++i)
         sheet->previousAction()->trigger();
     shoot(QStringLiteral("review"));
+    if (screen == QLatin1String("review"))
+        return app.exec();
     sheet->onOK();
     return 0;
 }

@@ -54,6 +54,7 @@ void EvaluateFinishBox::start(const QString &timeText, int passed, int unpassed,
     ui->efUnPassedLabel->setText(tr("Unpassed: %1").arg(unpassed));
     ui->efEvaluateCountLabel->setText(QStringLiteral("%1").arg(result));
     ui->efSaveCheckBox->setChecked(doNotSave);
+    adjustSizeV2();
 }
 
 void EvaluateFinishBox::setUnansweredText(int count)
@@ -97,6 +98,8 @@ void EvaluateFinishBox::showEvent(QShowEvent *event)
 {
     m_open = true;
     UxDialog::showEvent(event);
+    // The skin's rules apply once the box is shown.
+    adjustSizeV2();
 }
 
 void EvaluateFinishBox::closeEvent(QCloseEvent *event)
