@@ -9,6 +9,7 @@
 #include "veapplication.h"
 #include "vepref.h"
 
+#include <QCoreApplication>
 #include <QStackedLayout>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -94,4 +95,28 @@ struct VeDemoSkin
 
     QString root;
     QString folder;
+};
+
+// The pictures a demo saves: OUT/FOLDER_NAME.png of a widget, once the events
+// of the step before are handled; nothing is saved without OUT.
+struct VeDemoShots
+{
+    QString out;
+    QString folder;
+    const char *program;
+
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+    void shoot(QWidget *widget, const QString &name) const
+    {
+        settle();
+        if (out.isEmpty())
+            return;
+        const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);
+        if (!widget->grab().save(path))
+            qWarning("%s: cannot write %s", program, qPrintable(path));
+    }
 };

@@ -339,29 +339,28 @@ void ExamSheet::onNextAction()
 void ExamSheet::moveNext()
 {
     move->cancel();
-    if (!controller->next())
-        return;
-    updateItem();
-    setProperty(kAnswerShown, false);
-    refreshCard();
+    if (controller->next())
+        showMovedTo();
 }
 
 void ExamSheet::movePre()
 {
     move->cancel();
-    if (!controller->previous())
-        return;
-    updateItem();
-    setProperty(kAnswerShown, false);
-    refreshCard();
+    if (controller->previous())
+        showMovedTo();
 }
 
 void ExamSheet::onCardSelectionChanged(int index)
 {
     move->cancel();
-    if (!controller->moveTo(index))
-        return;
+    if (controller->moveTo(index))
+        showMovedTo();
+}
+
+void ExamSheet::showMovedTo()
+{
     updateItem();
+    // The new question has not been graded yet.
     setProperty(kAnswerShown, false);
     refreshCard();
 }

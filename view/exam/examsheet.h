@@ -102,6 +102,8 @@ private:
     void setHotKeysEnabled(bool enabled);
     // The answer card shows the states and the current question as they are.
     void refreshCard();
+    // Shows the question the controller moved to.
+    void showMovedTo();
     QuestionBase *panel() const;
     int panelTypeOf(const VeKrecord &krecord) const;
 
