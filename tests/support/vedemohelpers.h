@@ -20,6 +20,13 @@ inline QString veDemoArgument(const QStringList &args, const QString &name)
     return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
+// Lets queued work (layouts, skin rules, timers at zero) run before a picture.
+inline void veDemoSettle()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
 // Makes PREF the application's settings, with style sheets read afresh at
 // every start so that a skin being edited shows as it is.
 inline void veDemoSetPref(VeApplication &app, VePref *pref)
@@ -105,14 +112,9 @@ struct VeDemoShots
     QString folder;
     const char *program;
 
-    static void settle()
-    {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-    }
     void shoot(QWidget *widget, const QString &name) const
     {
-        settle();
+        veDemoSettle();
         if (out.isEmpty())
             return;
         const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);

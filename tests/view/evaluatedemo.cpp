@@ -56,12 +56,8 @@ int main(int argc, char **argv)
     window.show(true);
     PictureFixture::useBuiltSkin(folder);
     window.widgetFrame()->resize(900, 680);
-    auto settle = [] {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-    };
     auto shoot = [&](const QString &name) {
-        settle();
+        veDemoSettle();
         if (out.isEmpty())
             return;
         const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);
