@@ -9,6 +9,7 @@
 #include "veapplication.h"
 #include "vepref.h"
 
+#include <QCoreApplication>
 #include <QStackedLayout>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,6 +18,13 @@ inline QString veDemoArgument(const QStringList &args, const QString &name)
 {
     const int at = args.indexOf(name);
     return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+// Lets queued work (layouts, skin rules, timers at zero) run before a picture.
+inline void veDemoSettle()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
 }
 
 // Makes PREF the application's settings, with style sheets read afresh at
@@ -94,4 +102,23 @@ struct VeDemoSkin
 
     QString root;
     QString folder;
+};
+
+// The pictures a demo saves: OUT/FOLDER_NAME.png of a widget, once the events
+// of the step before are handled; nothing is saved without OUT.
+struct VeDemoShots
+{
+    QString out;
+    QString folder;
+    const char *program;
+
+    void shoot(QWidget *widget, const QString &name) const
+    {
+        veDemoSettle();
+        if (out.isEmpty())
+            return;
+        const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);
+        if (!widget->grab().save(path))
+            qWarning("%s: cannot write %s", program, qPrintable(path));
+    }
 };
