@@ -101,7 +101,8 @@ CREATE TABLE krecords (
 );
 CREATE INDEX krecords__id ON krecords (_id);
 CREATE INDEX krecords_bkid_ord ON krecords (bkid, ord);
-CREATE INDEX krecords_ref_id ON krecords (ref_id);
+-- With the book: the kept counts find a memory key's books in the index alone.
+CREATE INDEX krecords_ref_id ON krecords (ref_id, bkid);
 CREATE INDEX krecords_kbid ON krecords (kbid);
 CREATE INDEX krecords_bkid_question ON krecords (bkid, question COLLATE NOCASE);
 
