@@ -53,6 +53,8 @@ struct Plain
         sqlite3_busy_timeout(db, 10000);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // The page cache the program takes for applying a reply.
+        sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
     }
     ~Plain() { sqlite3_close(db); }
 
