@@ -6,6 +6,8 @@
 #include "vekbases.h"
 #include "vekrecords.h"
 
+#include "benchpairs.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,7 +21,8 @@
 
 namespace {
 
-const int kImportCount = 50000;
+// A kbase of 100,000 krecords.
+const int kImportCount = 100000;
 const int kKbaseCount = 100000;
 const int kMemCount = 50000;
 
@@ -124,7 +127,21 @@ bool setUp()
         mem.exec();
     }
     db.commit();
-    return true;
+    // The import book starts imported: with interleaved repetitions an update
+    // may come first.
+    db.transaction();
+    const bool imported = VeKrecords::instance()->update(w.records, kImportBook) == 0;
+    return db.commit() && imported;
+}
+
+// Fails the repetition unless the book holds every imported krecord.
+void checkImported(benchmark::State &state)
+{
+    QSqlQuery q(VeDatabase::database());
+    q.exec(QStringLiteral("select count(*), count(distinct _id) from krecords where bkid = '%1'")
+               .arg(kImportBook));
+    if (!q.next() || q.value(0).toInt() != kImportCount || q.value(1).toInt() != kImportCount)
+        state.SkipWithError("krecords missing after the import");
 }
 
 void importOnce(benchmark::State &state)
@@ -134,6 +151,9 @@ void importOnce(benchmark::State &state)
     VeDatabase::instance()->commit();
     if (rc != 0)
         state.SkipWithError("import failed");
+    state.PauseTiming();
+    checkImported(state);
+    state.ResumeTiming();
 }
 
 void BM_ImportNew(benchmark::State &state)
@@ -155,7 +175,8 @@ void BM_ImportUpdate(benchmark::State &state)
 }
 
 // Plain sqlite3: the same rows through one prepared statement in one
-// transaction (insert, or update by _id).
+// transaction (insert, or update by _id), each row first looked up by its
+// _id as the program does.
 void plainImport(benchmark::State &state, bool update)
 {
     sqlite3 *db = nullptr;
@@ -168,8 +189,9 @@ void plainImport(benchmark::State &state, bool update)
                : "insert into krecords (_id, ref_id, bkid, qtype, kbid, ord, question, answer, "
                  "notes, notes1, audio, decoration, ts) values "
                  "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
-    sqlite3_stmt *stmt = nullptr;
+    sqlite3_stmt *stmt = nullptr, *lookup = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, "select id from krecords where _id = ?", -1, &lookup, nullptr);
     static const char *columns[] = {"_id",   "ref_id",     "bkid",   "qtype", "kbid",
                                     "ord",   "question",   "answer", "notes", "notes1",
                                     "audio", "decoration", "ts"};
@@ -184,6 +206,11 @@ void plainImport(benchmark::State &state, bool update)
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         for (const QVariant &v : world().records) {
             const QVariantMap r = v.toMap();
+            const QByteArray id = r.value(QLatin1String("_id")).toString().toUtf8();
+            sqlite3_bind_text(lookup, 1, id.constData(), id.size(), SQLITE_TRANSIENT);
+            while (sqlite3_step(lookup) == SQLITE_ROW) {
+            }
+            sqlite3_reset(lookup);
             for (int c = 0; c < 13; ++c) {
                 const QByteArray text = r.value(QLatin1String(columns[c])).toString().toUtf8();
                 sqlite3_bind_text(stmt, c + 1, text.constData(), text.size(), SQLITE_TRANSIENT);
@@ -192,17 +219,21 @@ void plainImport(benchmark::State &state, bool update)
             sqlite3_reset(stmt);
         }
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        checkImported(state);
+        state.ResumeTiming();
     }
     sqlite3_finalize(stmt);
+    sqlite3_finalize(lookup);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kImportCount);
 }
 
-void BM_PlainSqliteInsert(benchmark::State &state)
+void BM_PlainImportNew(benchmark::State &state)
 {
     plainImport(state, false);
 }
-void BM_PlainSqliteUpdate(benchmark::State &state)
+void BM_PlainImportUpdate(benchmark::State &state)
 {
     plainImport(state, true);
 }
@@ -224,7 +255,7 @@ void BM_LearnPage(benchmark::State &state)
 }
 
 // The same statement text with plain sqlite3, reading every column.
-void BM_PlainSqlitePage(benchmark::State &state)
+void BM_PlainLearnPage(benchmark::State &state)
 {
     const int mode = int(state.range(0));
     const int offset = int(state.range(1));
@@ -277,12 +308,13 @@ void pageArgs(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_ImportNew)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainSqliteUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainImportNew)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainImportUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LearnPage)->Apply(pageArgs);
-BENCHMARK(BM_PlainSqlitePage)->Apply(pageArgs);
+BENCHMARK(BM_PlainLearnPage)->Apply(pageArgs);
 
 int main(int argc, char **argv)
 {
-    return BenchWorld::run<QCoreApplication>(argc, argv, setUp);
+    return BenchWorld::run<QCoreApplication>(argc, argv, setUp,
+                                             [](int &c, char **v) { return BenchPairs::run(c, v); });
 }

@@ -37,9 +37,10 @@ inline bool openSchemaDatabase(const QString &file, const QString &uid)
            VeDatabase::runSchema(VeDatabase::database(), QString::fromLatin1(schema.readAll()));
 }
 
-// Runs the registered benchmarks after `setUp`, with the settings and
-// database files of the run kept out of the user's own home.
-template <typename App> int run(int argc, char **argv, bool (*setUp)())
+// Runs `runner` (by default the registered benchmarks) after `setUp`, with the
+// settings and database files of the run kept out of the user's own home.
+template <typename App, typename Runner>
+int run(int argc, char **argv, bool (*setUp)(), Runner runner)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -50,10 +51,17 @@ template <typename App> int run(int argc, char **argv, bool (*setUp)())
         std::fprintf(stderr, "bench: cannot build the database\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runner(argc, argv);
+}
+
+template <typename App> int run(int argc, char **argv, bool (*setUp)())
+{
+    return run<App>(argc, argv, setUp, [](int &c, char **v) {
+        benchmark::Initialize(&c, v);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    });
 }
 
 } // namespace BenchWorld

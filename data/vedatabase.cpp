@@ -104,6 +104,11 @@ const char *const kUserTables[] = {
     "last_sync",
     "user_book_count_caches",
     "user_krecord_count_caches",
+    // Emptied by their triggers with the rows above; the levels left at 0 go.
+    "memcount_kbase_levels",
+    "memcount_book_levels",
+    "memcount_kbase_due",
+    "memcount_book_due",
 };
 
 bool isUserTable(const QString &table)
