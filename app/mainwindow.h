@@ -1,14 +1,16 @@
 #pragma once
 
 #include "uxmainwindow.h"
+#include "uxmessagebox.h"
 
+#include <QPointer>
 #include <QString>
 #include <vector>
 
 class LearnSheet;
 class LoginSheet;
-class UxMessageBox;
 class MainSheet;
+class RegisterSheet;
 class QAction;
 class QMenu;
 class SettingSheetView;
@@ -41,7 +43,9 @@ public:
     VeTrendPatternSheet *trendSheet() const { return m_trendSheet; }
     QMenu *bookListMenu() const { return m_bookListMenu; }
     LoginSheet *loginSheet() const { return m_loginSheet; }
+    RegisterSheet *registerSheet() const { return m_registerSheet; }
     UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
+    UxMessageBox *closeBox() const { return m_closeBox; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
@@ -58,6 +62,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Ends an open study run, then quits at once, or after a last sync when
+    // changes are not on the server yet.
+    void closeEvent(QCloseEvent *event) override;
 
 protected slots:
     void onLearn();
@@ -85,6 +92,14 @@ protected slots:
     void onFirstLoginSucceed();
     void onLoginSucceed();
     void onLogout();
+    void onRegister();
+    void onRegSucceed(const QString &email);
+    void initVisitorDlg();
+    void onSyncBeforeCloseMsgClicked(int button);
+
+private slots:
+    // Shows a sync's progress in an open wait box.
+    void onNewLog(const QString &line);
 
 private:
     void placeSheet(VeSheet *sheet);
@@ -92,6 +107,11 @@ private:
     // user does not want it stopped.
     bool askStopSync(bool onlyWithServerLogin);
     void infoBox(const QString &text);
+    // Closes a wait box without it reporting a click, and forgets it.
+    void dismissBox(QPointer<UxMessageBox> &box);
+    // Stops any sync and the session and quits through the framework;
+    // stopSync false when the sync has ended already.
+    void finishClose(QCloseEvent *event, bool stopSync);
     void restorePlacementFirst();
     void restorePlacementSecond();
     void storePlacement();
@@ -105,10 +125,14 @@ private:
     VeTrendPatternSheet *m_trendSheet = nullptr;
     DictSheet *m_dictSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
-    UxMessageBox *m_firstLoginBox = nullptr;
+    RegisterSheet *m_registerSheet = nullptr;
+    QPointer<UxMessageBox> m_firstLoginBox;
+    QPointer<UxMessageBox> m_closeBox;
     QMenu *m_bookListMenu = nullptr;
     QAction *m_allBooks = nullptr;
     QAction *m_favoriteBooks = nullptr;
     QAction *m_usedBooks = nullptr;
     bool m_placementStored = false;
+    // While a close ends the open sheets.
+    bool m_closing = false;
 };

@@ -11,6 +11,7 @@
 #include "uxmessagebox.h"
 #include "vecombobox.h"
 #include "vetestmain.h"
+#include "whenshown.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -139,10 +140,11 @@ void TestLoginSheet::passwordRules()
     QTest::keyClick(part<QLineEdit>(sheet, "passwordLineEdit"), Qt::Key_Return);
     // Nothing was sent: the controller has no request under way.
     QCOMPARE(VeSessionController::instance()->currentAction(), idle);
-    if (password.size() != 5) { // the "Wrong Password" box takes the focus away
-        QVERIFY(sheet.focusWidget());
-        QCOMPARE(sheet.focusWidget()->objectName(), focused);
-    }
+    // A box disables the sheet while it is open; the edit is focused once
+    // it is answered.
+    QCOMPARE(answerOpenBoxes(), password.size() == 5 ? QStringList{"Wrong Password"} : QStringList());
+    QVERIFY(sheet.focusWidget());
+    QCOMPARE(sheet.focusWidget()->objectName(), focused);
     // The edit takes no seventeenth character.
     part<QLineEdit>(sheet, "passwordLineEdit")->setText(QString(17, QLatin1Char('x')));
     QCOMPARE(part<QLineEdit>(sheet, "passwordLineEdit")->text().size(), 16);

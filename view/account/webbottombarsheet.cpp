@@ -1,12 +1,14 @@
 #include "webbottombarsheet.h"
 
 #include "apppref.h"
+#include "uxmessagebox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -83,4 +85,30 @@ void WebBottomBarSheet::onDeclare()
 void WebBottomBarSheet::onContactUs()
 {
     openServerPage(QStringLiteral("site/company/view/contact"));
+}
+
+void WebBottomBarSheet::infoBox(const QString &text, const QString &objectName, QWidget *focusAfter)
+{
+    UxMessageBox *box = UxMessageBox::info(text, QString(), true);
+    if (!objectName.isEmpty())
+        box->setObjectName(objectName);
+    connect(box, &UxMessageBox::clicked, this, &VeSheet::onMsgClicked);
+    if (focusAfter)
+        connect(box, &UxMessageBox::clicked, focusAfter, [focusAfter] { focusAfter->setFocus(); });
+}
+
+void WebBottomBarSheet::markInput(QWidget *frame, const char *property, bool active)
+{
+    frame->setProperty(property, active);
+    frame->style()->unpolish(frame);
+    frame->style()->polish(frame);
+    frame->update();
+}
+
+void WebBottomBarSheet::refocus(QWidget *edit)
+{
+    if (!edit->hasFocus())
+        return;
+    edit->clearFocus();
+    edit->setFocus();
 }
