@@ -64,13 +64,17 @@ int main(int argc, char **argv)
     QDir().mkpath(home.path() + QStringLiteral("/data"));
     pref->setFolderOverride(home.path() + QStringLiteral("/data"), programFolder(home.path(), server.baseUrl()));
     pref->setServerDomain(server.baseUrl());
+    // The full edition, whose tool bar has every entry.
+    pref->setAppKey(QStringLiteral("velmora"));
     pref->setValue(QStringLiteral("disable_css_cache"), true);
-    app.installTranslators(pref->currentTranslateFilePath(), QStringLiteral("en"));
-    UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
+    // Skins and translations of the built program.
+    app.installTranslators(kBin + QStringLiteral("/lang"), QStringLiteral("en"));
+    const QString skins = kBin + QStringLiteral("/skin");
+    UxSkinItemModel::instance()->setSkinRootDir(skins);
 
     VeDataSyncController::instance();
     MainWindow window;
-    veDemoUseSkin(pref->skinDir(), veDemoArgument(args, QStringLiteral("--skin")).isEmpty()
+    veDemoUseSkin(skins, veDemoArgument(args, QStringLiteral("--skin")).isEmpty()
                                        ? QStringLiteral("default")
                                        : veDemoArgument(args, QStringLiteral("--skin")),
                   "mainwindowdemo");

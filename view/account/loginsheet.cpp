@@ -279,9 +279,7 @@ void LoginSheet::onGetCheckCodeClicked()
 
 void LoginSheet::onCheckCodeSucceed()
 {
-    QPixmap picture;
-    if (picture.load(VeSessionController::instance()->checkCodeImagePath()))
-        ui->checkCodeIcon->setPixmap(picture);
+    showCheckCode(ui->checkCodeIcon);
 }
 
 void LoginSheet::onCheckCodeFailed() {}

@@ -146,9 +146,7 @@ void RegisterSheet::onGetCheckCodeClicked()
 
 void RegisterSheet::onCheckCodeSucceed()
 {
-    QPixmap picture;
-    if (picture.load(VeSessionController::instance()->checkCodeImagePath()))
-        m_checkCodeIcon->setPixmap(picture);
+    showCheckCode(m_checkCodeIcon);
 }
 
 void RegisterSheet::onCheckCodeFailed() {}

@@ -2,11 +2,13 @@
 
 #include "apppref.h"
 #include "uxmessagebox.h"
+#include "vesessioncontroller.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
@@ -111,4 +113,15 @@ void WebBottomBarSheet::refocus(QWidget *edit)
         return;
     edit->clearFocus();
     edit->setFocus();
+}
+
+void WebBottomBarSheet::showCheckCode(QLabel *label)
+{
+    QPixmap picture;
+    if (!picture.load(VeSessionController::instance()->checkCodeImagePath()))
+        return;
+    const int rowHeight = 24;
+    if (picture.height() > rowHeight)
+        picture = picture.scaledToHeight(rowHeight, Qt::SmoothTransformation);
+    label->setPixmap(picture);
 }

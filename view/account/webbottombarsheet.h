@@ -2,6 +2,7 @@
 
 #include "vesheet.h"
 
+class QLabel;
 class QPushButton;
 
 // A sheet whose bottom tool bar carries the row of links to the server's web
@@ -33,6 +34,9 @@ protected:
     // Tells the skin which input row is active through the dynamic property
     // and re-polishes the row.
     static void markInput(QWidget *frame, const char *property, bool active);
+    // Shows the session's last check-code picture in the label, at the
+    // height of an input row; a picture that cannot be read leaves the old.
+    static void showCheckCode(QLabel *label);
     // Takes the focus from an edit that has it and gives it back, so that its
     // row's highlighting runs again.
     static void refocus(QWidget *edit);
