@@ -13,12 +13,24 @@
 #include <QWidget>
 #include <functional>
 
+// Without a frame (no main window), the box is a window of its own.
 inline void whenShown(QWidget *frame, std::function<void(UxMessageBox *)> fn)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, frame, fn] {
-        auto *box = frame->findChild<UxMessageBox *>();
+        UxMessageBox *box = nullptr;
+        if (frame) {
+            box = frame->findChild<UxMessageBox *>();
+        } else {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *found = qobject_cast<UxMessageBox *>(w);
+                if (!found)
+                    found = w->findChild<UxMessageBox *>();
+                if (found && found->isVisible())
+                    box = found;
+            }
+        }
         if (!box || !box->isVisible())
             return;
         timer->stop();
