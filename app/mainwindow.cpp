@@ -688,10 +688,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    // An open study run ends first; its page is written before anything
-    // looks for what is not on the server yet.
-    // The run's own syncs would read the rows before the page is written:
-    // the last sync below carries them.
+    // An open study run ends first and its page is written before anything
+    // looks for what is not on the server yet. The run's own syncs are not
+    // queued (they could read the rows before the page is written): the last
+    // sync below carries them.
     m_closing = true;
     VeSheetManager::instance()->closeTopSheets(m_homeSheet);
     m_closing = false;
