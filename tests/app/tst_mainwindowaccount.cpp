@@ -83,10 +83,11 @@ bool waitForSyncEnd(int ms = 30000)
     return ended.wait(ms);
 }
 
-// A memory row of the current user that the server has not seen.
+// A memory row of the current user that the server has not seen (written
+// once the threads that ended the last case have let the file go).
 void addUnsentMem(const QString &krid)
 {
-    QVERIFY(SyncFixture::exec(
+    QTRY_VERIFY(SyncFixture::exec(
         "INSERT OR REPLACE INTO mems (_id, ts, uid, krid, kbid, level, sync) VALUES (?, ?, ?, ?, ?, 3, 0)",
         {QString(), 1700000000, AppPref::instance()->userId(), krid, LearnFixture::kbase(1)}));
 }
@@ -126,6 +127,8 @@ private slots:
     void syncEntry_data();
     void syncEntry();
     void signUpLeadsToTheLoginSheet();
+    void logoutWhileSyncing_data();
+    void logoutWhileSyncing();
     void closeMatrix_data();
     void closeMatrix();
     void closingTheWaitBoxQuits();
@@ -164,6 +167,9 @@ void TestMainWindowAccount::cleanupTestCase()
 
 void TestMainWindowAccount::init()
 {
+    // A logout of an earlier case is over: the login sheet clears it on the
+    // next login, which these cases make without it.
+    AppPref::instance()->setValue(QStringLiteral("logout"), 0);
     m_server->clearFaults();
     m_server->releaseStalls();
     m_server->clearRequests();
@@ -359,6 +365,30 @@ void TestMainWindowAccount::signUpLeadsToTheLoginSheet()
     QVERIFY(AppPref::instance()->autoLogin());
     // The sheet starts empty next time, with a fresh picture.
     QCOMPARE(named<QLineEdit>(sheet, QStringLiteral("registerEmailLineEdit"))->text(), QString());
+}
+
+void TestMainWindowAccount::logoutWhileSyncing_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("stay logged in") << int(QDialogButtonBox::No);
+    QTest::newRow("log out") << int(QDialogButtonBox::Yes);
+}
+
+void TestMainWindowAccount::logoutWhileSyncing()
+{
+    QFETCH(int, answer);
+    logIn();
+    m_server->setStallBody(QString());
+    VeDataSyncController *sync = VeDataSyncController::instance();
+    QVERIFY(sync->syncBookAndMems());
+    ::answer(m_window->dlgFrame(), QDialogButtonBox::StandardButton(answer));
+    emit m_window->homeSheet()->getMainView()->getUserBanner()->logoutFromUserinfo();
+    const bool out = answer == QDialogButtonBox::Yes;
+    QCOMPARE(sync->isSyncing(), !out);
+    QCOMPARE(m_window->loginSheet() && m_window->loginSheet()->isVisible(), out);
+    QCOMPARE(AppPref::instance()->value(QStringLiteral("logout"), 0).toInt(), out ? 1 : 0);
+    if (!out)
+        QCOMPARE(VeSessionController::instance()->loginState(), int(VeSessionController::STATE_ONLINE));
 }
 
 void TestMainWindowAccount::closeMatrix_data()
