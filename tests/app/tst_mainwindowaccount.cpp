@@ -144,11 +144,8 @@ private:
 
 void TestMainWindowAccount::initTestCase()
 {
-    SyncFixture::setUpWorld();
     VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
-    m_server.reset(new VeSyncServer);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
+    QVERIFY(SyncFixture::startServer(m_server));
     // The login sheet lists the stand-in as "local".
     SyncFixture::writeFile(QFileInfo(AppPref::instance()->serversFile()).absolutePath()
                                + QStringLiteral("/servers_local.txt"),

@@ -80,10 +80,7 @@ private:
 
 void TestLoginSheet::initTestCase()
 {
-    SyncFixture::setUpWorld();
-    m_server.reset(new VeSyncServer);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
+    QVERIFY(SyncFixture::startServer(m_server));
 }
 
 void TestLoginSheet::startOnTheServer(LoginSheet &sheet)

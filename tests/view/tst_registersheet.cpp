@@ -49,11 +49,7 @@ private:
 
 void TestRegisterSheet::initTestCase()
 {
-    SyncFixture::setUpWorld();
-    m_server.reset(new VeSyncServer);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
-    AppPref::instance()->setServerDomain(m_server->baseUrl());
+    QVERIFY(SyncFixture::startServer(m_server));
 }
 
 void TestRegisterSheet::init()
