@@ -191,6 +191,15 @@ QByteArray VeMem::dataForSync(const QString &uid)
     return json;
 }
 
+bool VeMem::hasUnsynced(const QString &uid)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT 1 FROM mems WHERE uid=? AND sync IS NOT 1 LIMIT 1"));
+    query.addBindValue(uid);
+    return query.exec() && query.next();
+}
+
 int VeMem::update(const QString &text, bool firstSync)
 {
     // A first sync and a later one give the same rows: upserting by user and

@@ -9,6 +9,8 @@
 #include "uxmessagebox.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -40,4 +42,22 @@ inline void whenShown(QWidget *frame, std::function<void(UxMessageBox *)> fn)
         fn(box);
     });
     timer->start();
+}
+
+// Answers every non-modal box open now with the button and returns their
+// texts, in no set order.
+inline QStringList answerOpenBoxes(QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok)
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *box = qobject_cast<UxMessageBox *>(w);
+        if (!box || !box->isVisible())
+            continue;
+        texts << box->textLabel()->text();
+        if (QPushButton *answer = box->buttonBox()->button(button))
+            answer->click();
+        else
+            box->close();
+    }
+    return texts;
 }
