@@ -48,6 +48,7 @@ private slots:
     void navigationAfterLogout();
     void toolBar_data();
     void toolBar();
+    void narrowToolBarShowsEveryEntry();
     void routing_data();
     void routing();
     void bookListSheets();
@@ -159,6 +160,27 @@ void TestMainWindowSetup::toolBar()
     QVERIFY(!qobject_cast<QToolButton *>(bar->widgetForAction(actions.at(sync - 1))));
     QCOMPARE(window.bookListMenu()->actions().size(), 3);
     QCOMPARE(window.bookListMenu()->actions().at(1)->text(), QStringLiteral("Favarite Books"));
+}
+
+void TestMainWindowSetup::narrowToolBarShowsEveryEntry()
+{
+    MainWindow window;
+    // The skins' bottom bar: small texts, no side padding.
+    window.homeSheet()->bottomBar()->setStyleSheet(QStringLiteral(
+        "QToolBar { spacing: 0px; padding: 0px; } QToolButton { font-size: 9px; padding: 2px 0px; "
+        "border: 1px solid transparent; } QToolButton#bookListMenu { max-width: 8px; }"));
+    window.show(true);
+    window.widgetFrame()->resize(320, 520);
+    QTRY_COMPARE(window.homeSheet()->bottomBar()->width(), window.homeSheet()->width());
+    QTest::qWait(50);
+    // An entry that does not fit goes into the bar's overflow menu and its
+    // button is hidden.
+    for (QToolButton *button : window.homeSheet()->bottomBar()->findChildren<QToolButton *>()) {
+        if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+            QVERIFY(!button->isVisible());
+        else if (!button->text().isEmpty())
+            QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
+    }
 }
 
 void TestMainWindowSetup::routing_data()
