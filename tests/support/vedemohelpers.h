@@ -10,6 +10,7 @@
 #include "vepref.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStackedLayout>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,6 +20,36 @@ inline QString veDemoArgument(const QStringList &args, const QString &name)
     const int at = args.indexOf(name);
     return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
+
+// The command line of a demo that saves pictures ("--out DIR") or stays on one
+// screen for scripts/screenshot ("--screen NAME"), in a skin ("--skin FOLDER",
+// "default" when not given).
+struct VeDemoCommandLine
+{
+    explicit VeDemoCommandLine(const QStringList &args)
+        : folder(veDemoArgument(args, QStringLiteral("--skin"))),
+          out(veDemoArgument(args, QStringLiteral("--out"))),
+          screen(veDemoArgument(args, QStringLiteral("--screen")))
+    {
+        if (folder.isEmpty())
+            folder = QStringLiteral("default");
+    }
+    // False, after the usage line, when neither is given; makes DIR otherwise.
+    bool ready(const char *usage) const
+    {
+        if (out.isEmpty() && screen.isEmpty()) {
+            qWarning("usage: %s", usage);
+            return false;
+        }
+        if (!out.isEmpty())
+            QDir().mkpath(out);
+        return true;
+    }
+
+    QString folder;
+    QString out;
+    QString screen;
+};
 
 // Lets queued work (layouts, skin rules, timers at zero) run before a picture.
 inline void veDemoSettle()

@@ -32,18 +32,12 @@ int main(int argc, char **argv)
     veDemoSetPref(app, AppPref::instance());
     AppPref::instance()->setValue(QStringLiteral("autoread"), false);
     AppPref::instance()->setValue(QStringLiteral("evaluate_tip_hide"), false);
-    const QStringList args = app.arguments();
-    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("default");
-    const QString out = veDemoArgument(args, QStringLiteral("--out"));
-    const QString screen = veDemoArgument(args, QStringLiteral("--screen"));
-    if (out.isEmpty() && screen.isEmpty()) {
-        qWarning("usage: evaluatedemo [--skin FOLDER] (--out DIR | --screen options|sheet|finish)");
+    const VeDemoCommandLine line(app.arguments());
+    if (!line.ready("evaluatedemo [--skin FOLDER] (--out DIR | --screen options|sheet|finish)"))
         return 2;
-    }
-    if (!out.isEmpty())
-        QDir().mkpath(out);
+    const QString &folder = line.folder;
+    const QString &out = line.out;
+    const QString &screen = line.screen;
     if (!open())
         return 1;
     panelWorld();

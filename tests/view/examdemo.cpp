@@ -50,18 +50,12 @@ int main(int argc, char **argv)
     veDemoSetPref(app, AppPref::instance());
     AppPref::instance()->setValue(QStringLiteral("autoread"), false);
     AppPref::instance()->setValue(QStringLiteral("exam_splitter_show"), true);
-    const QStringList args = app.arguments();
-    QString folder = veDemoArgument(args, QStringLiteral("--skin"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("default");
-    const QString out = veDemoArgument(args, QStringLiteral("--out"));
-    const QString screen = veDemoArgument(args, QStringLiteral("--screen"));
-    if (out.isEmpty() && screen.isEmpty()) {
-        qWarning("usage: examdemo [--skin FOLDER] (--out DIR | --screen options|running|finish|review)");
+    const VeDemoCommandLine line(app.arguments());
+    if (!line.ready("examdemo [--skin FOLDER] (--out DIR | --screen options|running|finish|review)"))
         return 2;
-    }
-    if (!out.isEmpty())
-        QDir().mkpath(out);
+    const QString &folder = line.folder;
+    const QString &out = line.out;
+    const QString &screen = line.screen;
     if (!open())
         return 1;
     build();

@@ -45,6 +45,11 @@ ExamSheet::ExamSheet(QWidget *parent) : VeSheet(parent), ui(new Ui_examsheet)
 
 ExamSheet::~ExamSheet()
 {
+    // The finish box has no parent to take it along.
+    if (box) {
+        box->disconnect(this);
+        delete box;
+    }
     delete ui;
 }
 
