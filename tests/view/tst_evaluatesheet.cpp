@@ -406,6 +406,8 @@ void TestEvaluateSheet::handIn()
     QVERIFY(!sheet->finishBox()->findChild<QPushButton *>(QStringLiteral("efViewScore"))
                  ->isVisible());
     QVERIFY(sheet->property("finishedBtnClicked").toBool());
+    // No option key or space bar answers below the open box.
+    QVERIFY(!choice()->hotKeys().first()->isEnabled());
     // A second hand-in while the box is open is no hand-in.
     EvaluateFinishBox *first = sheet->finishBox();
     QMetaObject::invokeMethod(sheet, "onFinishBtnClicked");
