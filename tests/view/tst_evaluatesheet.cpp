@@ -177,6 +177,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void noQuestion();
+    void sheetTakesItsBoxAlong();
     void unsavedHistoryIsReported();
     void tipArea();
     void historyLinks_data();
@@ -516,6 +517,17 @@ void TestEvaluateSheet::noQuestion()
     sheet->finishBox()->findChild<QPushButton *>(QStringLiteral("efEndEvaluateBtn"))->click();
     QCOMPARE(historyRows(), 0);
     QVERIFY(!sheet->isVisible());
+}
+
+void TestEvaluateSheet::sheetTakesItsBoxAlong()
+{
+    setEvalBooks({0, 0, 0, 0});
+    auto *other = new EvaluateSheet;
+    other->start(kbase(kEvalKbase), 50);
+    QPointer<EvaluateFinishBox> box = other->finishBox();
+    QVERIFY(box);
+    delete other;
+    QVERIFY(box.isNull());
 }
 
 void TestEvaluateSheet::unsavedHistoryIsReported()
