@@ -34,6 +34,11 @@ EvaluateSheet::EvaluateSheet(QWidget *parent) : VeSheet(parent), ui(new Ui_Evalu
 
 EvaluateSheet::~EvaluateSheet()
 {
+    // Without a main window the finish box has no parent to take it along.
+    if (box) {
+        box->disconnect(this);
+        delete box;
+    }
     delete ui;
 }
 
