@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test asan e2e run bench clean format
+.PHONY: all deps configure build test asan check-asan fuzz e2e run bench clean format
 
 all: build
 
@@ -21,8 +21,16 @@ test: build
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer with
 # leak detection, in its own build folder (build-asan).
-asan: deps
+check-asan: deps
 	@JOBS=$(JOBS) scripts/run-asan-tests $(CURDIR)/build-asan
+
+asan: check-asan
+
+# The fuzz targets under libFuzzer (clang), FUZZ_SECONDS per target; see
+# scripts/run-fuzz.
+fuzz:
+	@scripts/install-deps --fuzz
+	@JOBS=$(JOBS) scripts/run-fuzz $(CURDIR)/build-fuzz
 
 # The end-to-end walk on a real X server (Xvfb); its screenshots stay in
 # $(BUILD)/e2e.

@@ -16,6 +16,7 @@
 #include "loginsheet.h"
 #include "mainframe.h"
 #include "mainsheet.h"
+#include "registersheet.h"
 #include "settingsheetview.h"
 #include "speaker.h"
 #include "studyoptionsheet.h"
@@ -39,8 +40,17 @@
 #include "veuserbanner.h"
 #include "veuserinfostat.h"
 #include "veuserremind.h"
+#include "vefavbook.h"
+#include "velog.h"
+#include "vemem.h"
+#include "vememsave.h"
+#include "vesheetmanager.h"
+#include "veuserprefs.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QTextDocumentFragment>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -143,6 +153,9 @@ MainWindow::MainWindow(bool showNavigation, QWidget *parent) : UxMainWindow(pare
     restorePlacementSecond();
     initialize();
     setTitleShowMenu(true);
+    if (pref->isNormalSyncMode())
+        QTimer::singleShot(0, this, &MainWindow::initVisitorDlg);
+    connect(VeLog::instance(), &VeLog::newLog, this, &MainWindow::onNewLog, Qt::QueuedConnection);
 
     setProperty("firstLogin", false);
     setProperty("syncBeforeClose", false);
@@ -326,13 +339,23 @@ void MainWindow::onEnterSubApp(const QModelIndex &index)
     showSheet(m_bookAppSheet);
 }
 
-void MainWindow::onEnterAppShortCut(const QVector<QString> &bookIds, const QString &)
+void MainWindow::onEnterAppShortCut(const QVector<QString> &bookIds, const QString &title)
 {
     if (bookIds.isEmpty())
         return;
     // A single plain book opens as its krecord list, a collection or several
-    // books as a book list; both lists come with the books' pages, which
-    // this build does not have yet.
+    // books as a book list.
+    if (bookIds.size() == 1) {
+        const int type = VeBooks::instance()->bookById(bookIds.first()).type;
+        if (type != 1 && type != 2) {
+            onShowKrecord(bookIds.first());
+            return;
+        }
+    }
+    VeBookListSheet *sheet =
+        createBookListSheet(bookIds.size() == 1 ? bookIds.first() : QString());
+    sheet->enter(bookIds, title);
+    showSheet(sheet);
 }
 
 std::vector<QString> MainWindow::reviewOrder(std::vector<QString> ids, const QString &firstKbase)
@@ -433,6 +456,8 @@ void MainWindow::onShowChildBook(const QString &parentId)
 void MainWindow::onSheetClosed(VeSheet *sheet)
 {
     // The sheet stack has shown the sheet below already.
+    if (sheet && sheet == m_registerSheet && m_loginSheet)
+        m_loginSheet->setEnabled(true);
     auto *books = qobject_cast<VeBookListSheet *>(sheet);
     if (!books)
         return;
@@ -626,6 +651,8 @@ void MainWindow::onReadBook(const QString &bookId)
 void MainWindow::onLearnFinished()
 {
     m_homeSheet->getMainView()->onUserLearnInfoChanged();
+    if (m_closing)
+        return;
     VeDataSyncController *sync = VeDataSyncController::instance();
     sync->syncMems();
     sync->syncUserExtendInfo();
@@ -638,6 +665,7 @@ void MainWindow::initLoginSheet()
     m_loginSheet = new LoginSheet(m_homeSheet);
     m_loginSheet->setObjectName(QStringLiteral("loginSheet"));
     m_loginSheet->hide();
+    connect(m_loginSheet, &LoginSheet::registerClicked, this, &MainWindow::onRegister);
     connect(m_loginSheet, &LoginSheet::firstLoginSucceed, this, &MainWindow::onFirstLoginSucceed);
 }
 
@@ -687,6 +715,12 @@ void MainWindow::onLoginSucceed()
     VeDataSyncController *sync = VeDataSyncController::instance();
     if (!sync->isSyncing())
         sync->syncBookAndMems();
+    // A visitor starts every login without stored settings or favourites.
+    const QString uid = AppPref::instance()->userId();
+    if (!uid.isEmpty() && uid == AppPref::visitorId()) {
+        AppPref::instance()->removeGroupValue(uid);
+        VeFavBook::instance()->removeAllByUserId(uid);
+    }
 }
 
 void MainWindow::onFirstLoginSucceed()
@@ -703,10 +737,26 @@ void MainWindow::onFirstLoginMsgClicked(int button)
     auto *box = qobject_cast<UxMessageBox *>(sender());
     if (!box)
         return;
+    const bool stop =
+        box->objectName() == QLatin1String("firstLoginSucceed") && button == QDialogButtonBox::Close;
+    QPointer<UxMessageBox> closing(box);
+    dismissBox(closing);
+    if (box == m_firstLoginBox)
+        m_firstLoginBox = nullptr;
+    if (stop)
+        VeDataSyncController::instance()->stopSync();
+}
+
+void MainWindow::dismissBox(QPointer<UxMessageBox> &box)
+{
+    if (!box)
+        return;
+    // Closing reports Close to the box's receivers, which would take it for
+    // the user's answer.
+    disconnect(box, &UxMessageBox::clicked, this, nullptr);
     box->close();
     box->deleteLater();
-    if (box->objectName() == QLatin1String("firstLoginSucceed") && button == QDialogButtonBox::Close)
-        VeDataSyncController::instance()->stopSync();
+    box = nullptr;
 }
 
 void MainWindow::onLogout()
@@ -739,8 +789,8 @@ void MainWindow::onSync()
         return;
     }
     const int answer = UxMessageBox::questionEx(
-        tr("It's syncing with server, Are you sure to stop it?"), tr("Error"), 160,
-        QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, true);
+        tr("It's syncing with server, Are you sure to stop it?"),
+        tr("Sync Data"), 160, QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, true);
     if (answer == QDialogButtonBox::Yes)
         sync->stopSync();
 }
@@ -783,10 +833,118 @@ void MainWindow::onSyncEnded()
     }
     if (property("firstLogin").toBool()) {
         setProperty("firstLogin", false);
-        if (m_firstLoginBox) {
-            m_firstLoginBox->close();
-            m_firstLoginBox->deleteLater();
-            m_firstLoginBox = nullptr;
+        dismissBox(m_firstLoginBox);
+    }
+    if (property("syncBeforeClose").toBool()) {
+        QCloseEvent event;
+        finishClose(&event, false);
+    }
+}
+
+void MainWindow::onRegister()
+{
+    if (!m_registerSheet) {
+        m_registerSheet = new RegisterSheet(m_homeSheet);
+        m_registerSheet->setObjectName(QStringLiteral("registerSheet"));
+        m_registerSheet->hide();
+        connect(m_registerSheet, &VeSheet::goBack, this, &MainWindow::onSheetClosed);
+        connect(m_registerSheet, &RegisterSheet::regSucceed, this, &MainWindow::onRegSucceed);
+    }
+    m_registerSheet->start();
+    showSheet(m_registerSheet);
+}
+
+void MainWindow::onRegSucceed(const QString &email)
+{
+    if (!askStopSync(false))
+        return;
+    initLoginSheet();
+    m_loginSheet->start(email);
+    m_loginSheet->setAutoLogin(true);
+    if (!widgetFrame()->isVisible())
+        show(true);
+    showSheet(m_loginSheet);
+}
+
+void MainWindow::initVisitorDlg()
+{
+    connect(VeVisitorAlertDialog::instance(), &VeVisitorAlertDialog::startReg, this,
+            &MainWindow::onRegister, Qt::UniqueConnection);
+}
+
+void MainWindow::onNewLog(const QString &line)
+{
+    // The line is HTML: shown as its plain text, cut to the box's width, so
+    // that markup in it is neither followed nor grows the box.
+    const QString plain = QTextDocumentFragment::fromHtml(line).toPlainText();
+    for (UxMessageBox *box : {m_firstLoginBox.data(), m_closeBox.data()}) {
+        if (!box)
+            continue;
+        auto *label = box->findChild<QLabel *>(QStringLiteral("UxTextLabel"));
+        const QFontMetrics metrics(label ? label->font() : QFont());
+        const QString shown = metrics.elidedText(plain, Qt::ElideRight, 340);
+        box->setLabelText(tr("Syncing user info, please wait...") + QStringLiteral("<br>")
+                          + shown.toHtmlEscaped());
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    VeDataSyncController *sync = VeDataSyncController::instance();
+    const bool syncing = sync->isSyncing();
+    if (syncing) {
+        const int answer = UxMessageBox::questionEx(
+            tr("It's syncing with server, Are you sure to exit?"), tr("Error"), 160,
+            QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, true);
+        if (answer != QDialogButtonBox::Yes) {
+            event->ignore();
+            return;
         }
     }
+    // An open study run ends first and its page is written before anything
+    // looks for what is not on the server yet. The run's own syncs are not
+    // queued (they could read the rows before the page is written): the last
+    // sync below carries them.
+    m_closing = true;
+    VeSheetManager::instance()->closeTopSheets(m_homeSheet);
+    m_closing = false;
+    VeMemSave::instance()->wait();
+    if (!syncing && !property("syncBeforeClose").toBool()) {
+        AppPref *pref = AppPref::instance();
+        const QString uid = pref->value(QStringLiteral("logout"), 0).toInt() != 0
+                                ? AppPref::visitorId()
+                                : pref->userId();
+        if (VeUserPrefs::instance()->hasUnsynced(uid) || VeMem::instance()->hasUnsynced(uid)) {
+            if (sync->syncMems() && sync->syncUserInfo()) {
+                setProperty("syncBeforeClose", true);
+                m_closeBox = UxMessageBox::message(tr("Syncing user info, please wait..."), QString(), true);
+                m_closeBox->setObjectName(QStringLiteral("syncBeforeCloseMsgBox"));
+                connect(m_closeBox, &UxMessageBox::clicked, this, &MainWindow::onSyncBeforeCloseMsgClicked);
+                event->ignore();
+                return;
+            }
+        }
+    }
+    finishClose(event, true);
+}
+
+void MainWindow::onSyncBeforeCloseMsgClicked(int button)
+{
+    auto *box = qobject_cast<UxMessageBox *>(sender());
+    if (!box || box->objectName() != QLatin1String("syncBeforeCloseMsgBox")
+        || button != QDialogButtonBox::Close)
+        return;
+    QCloseEvent event;
+    finishClose(&event, true);
+}
+
+void MainWindow::finishClose(QCloseEvent *event, bool stopSync)
+{
+    setProperty("syncBeforeClose", false);
+    dismissBox(m_closeBox);
+    if (stopSync)
+        VeDataSyncController::instance()->stopSync();
+    VeSessionController::instance()->stop();
+    event->accept();
+    UxMainWindow::closeEvent(event);
 }

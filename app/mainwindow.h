@@ -1,8 +1,10 @@
 #pragma once
 
 #include "uxmainwindow.h"
+#include "uxmessagebox.h"
 
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <vector>
@@ -12,8 +14,8 @@ class EvaluateSheet;
 class BookAppSheet;
 class LearnSheet;
 class LoginSheet;
-class UxMessageBox;
 class MainSheet;
+class RegisterSheet;
 class QAction;
 class QMenu;
 class SettingSheetView;
@@ -53,12 +55,14 @@ public:
     QMenu *bookListMenu() const { return m_bookListMenu; }
     VeBookListSheet *bookListSheet() const { return m_bookListSheet; }
     LoginSheet *loginSheet() const { return m_loginSheet; }
+    RegisterSheet *registerSheet() const { return m_registerSheet; }
     UxMessageBox *firstLoginBox() const { return m_firstLoginBox; }
     EvaluateSheet *evaluateSheet() const { return m_evaluateSheet; }
     EvaluateOptionSheet *evaluateOptionSheet() const { return m_evaluateOptionSheet; }
     ExamSheet *examSheet() const { return m_examSheet; }
     ExamOptionSheet *examOptionSheet() const { return m_examOptionSheet; }
     BookAppSheet *bookAppSheet() const { return m_bookAppSheet; }
+    UxMessageBox *closeBox() const { return m_closeBox; }
 
     void showSheet(VeSheet *sheet);
     void initLearnSheet();
@@ -77,6 +81,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Ends an open study run, then quits at once, or after a last sync when
+    // changes are not on the server yet.
+    void closeEvent(QCloseEvent *event) override;
 
 protected slots:
     void onLearn();
@@ -116,6 +123,14 @@ protected slots:
     void onFirstLoginSucceed();
     void onLoginSucceed();
     void onLogout();
+    void onRegister();
+    void onRegSucceed(const QString &email);
+    void initVisitorDlg();
+    void onSyncBeforeCloseMsgClicked(int button);
+
+private slots:
+    // Shows a sync's progress in an open wait box.
+    void onNewLog(const QString &line);
 
 private:
     void placeSheet(VeSheet *sheet);
@@ -123,6 +138,11 @@ private:
     // user does not want it stopped.
     bool askStopSync(bool onlyWithServerLogin);
     void infoBox(const QString &text);
+    // Closes a wait box without it reporting a click, and forgets it.
+    void dismissBox(QPointer<UxMessageBox> &box);
+    // Stops any sync and the session and quits through the framework;
+    // stopSync false when the sync has ended already.
+    void finishClose(QCloseEvent *event, bool stopSync);
     void restorePlacementFirst();
     void restorePlacementSecond();
     void storePlacement();
@@ -145,10 +165,14 @@ private:
     BookTextSheet *m_bookTextSheet = nullptr;
     BookAppSheet *m_bookAppSheet = nullptr;
     LoginSheet *m_loginSheet = nullptr;
-    UxMessageBox *m_firstLoginBox = nullptr;
+    RegisterSheet *m_registerSheet = nullptr;
+    QPointer<UxMessageBox> m_firstLoginBox;
+    QPointer<UxMessageBox> m_closeBox;
     QMenu *m_bookListMenu = nullptr;
     QAction *m_allBooks = nullptr;
     QAction *m_favoriteBooks = nullptr;
     QAction *m_usedBooks = nullptr;
     bool m_placementStored = false;
+    // While a close ends the open sheets.
+    bool m_closing = false;
 };

@@ -3,7 +3,7 @@
 // same file, the exact lookup, and the wildcard and regular-expression
 // searches that read the whole book.
 
-#include "apppref.h"
+#include "benchworld.h"
 #include "vebooks.h"
 #include "vedatabase.h"
 #include "vedict.h"
@@ -13,12 +13,14 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -28,10 +30,7 @@ const int kWords = 200000;
 const int kMems = 20000;
 const int kLimit = 30;
 
-QString oid(char tag, int n)
-{
-    return QString(QLatin1Char(tag)) + QString::number(n).rightJustified(23, QLatin1Char('0'));
-}
+using BenchWorld::oid;
 
 const QString kUser = oid('e', 1);
 const QString kKbase = oid('a', 1);
@@ -44,6 +43,9 @@ struct World
     QString file;
     std::vector<QString> words;
     std::vector<QString> prefixes;
+    // Time per lookup of the last run of ours and of the plain statement.
+    double oursNs = 0;
+    double plainNs = 0;
 };
 
 World &world()
@@ -52,8 +54,8 @@ World &world()
     return w;
 }
 
-// Headwords of 4 to 10 lower-case letters from a fixed seed, one in ten
-// ending in "ing".
+// Headwords of 4 to 10 lower-case letters and a digit from a fixed seed, one
+// in ten ending in "ing".
 std::vector<QString> makeWords()
 {
     QRandomGenerator random(20240115);
@@ -64,9 +66,10 @@ std::vector<QString> makeWords()
         const int length = 4 + int(random.bounded(7));
         for (int c = 0; c < length; ++c)
             word += QChar('a' + int(random.bounded(26)));
+        word += QString::number(i % 7);
         if (i % 10 == 0)
             word += QStringLiteral("ing");
-        words.push_back(word + QString::number(i % 7));
+        words.push_back(word);
     }
     return words;
 }
@@ -76,16 +79,7 @@ bool setUp()
     World &w = world();
     w.dir = std::make_unique<QTemporaryDir>();
     w.file = w.dir->path() + QStringLiteral("/dict.vdb");
-    VeDatabase::instance()->setWarningHandler([](const QString &, const QString &) {});
-    VeDatabase::instance()->setQuestionHandler(
-        [](const QString &, const QString &) { return false; });
-    QFile(w.file).open(QIODevice::WriteOnly);
-    AppPref::instance()->setUserId(kUser);
-    if (!VeDatabase::instance()->openFile(w.file))
-        return false;
-    QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/resources/createdb.sql"));
-    if (!schema.open(QIODevice::ReadOnly) ||
-        !VeDatabase::runSchema(VeDatabase::database(), QString::fromLatin1(schema.readAll())))
+    if (!BenchWorld::openSchemaDatabase(w.file, kUser))
         return false;
 
     QSqlDatabase db = VeDatabase::database();
@@ -159,12 +153,15 @@ void BM_WordListPrefix(benchmark::State &state)
     const std::vector<QString> &prefixes = world().prefixes;
     size_t next = 0;
     QList<SimilarSpellingWord> words;
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         VeDict::instance()->getWordList(prefixes[next++ % prefixes.size()], words, kLimit);
         if (words.isEmpty())
             state.SkipWithError("no words");
         benchmark::DoNotOptimize(words.size());
     }
+    world().oursNs = double(timer.nsecsElapsed()) / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -188,6 +185,8 @@ void BM_PlainSqlitePrefix(benchmark::State &state)
     for (const QString &p : world().prefixes)
         patterns.push_back((p + QLatin1Char('%')).toUtf8());
     size_t next = 0;
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         const QByteArray &like = patterns[next++ % patterns.size()];
         sqlite3_bind_text(stmt, 1, uid.constData(), uid.size(), SQLITE_STATIC);
@@ -205,6 +204,7 @@ void BM_PlainSqlitePrefix(benchmark::State &state)
         if (rows == 0)
             state.SkipWithError("no rows");
     }
+    world().plainNs = double(timer.nsecsElapsed()) / double(state.iterations());
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
@@ -232,34 +232,15 @@ void BM_WordListScan(benchmark::State &state, const char *text)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Our lookup against the plain statement, from the two runs above.
-class RatioReporter : public benchmark::ConsoleReporter
+// Our lookup against the plain statement, from their last runs.
+void printRatio()
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const std::string name = run.benchmark_name();
-            if (name.rfind("BM_WordListPrefix", 0) == 0)
-                m_ours = run.GetAdjustedRealTime();
-            else if (name.rfind("BM_PlainSqlitePrefix", 0) == 0)
-                m_plain = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (m_ours > 0 && m_plain > 0)
-            std::printf("prefix lookup: %.3f ms per lookup (goal < 2 ms), plain sqlite3 %.3f ms, "
-                        "ratio %.2f\n",
-                        m_ours / 1000.0, m_plain / 1000.0, m_ours / m_plain);
-    }
-
-private:
-    double m_ours = 0;
-    double m_plain = 0;
-};
+    const World &w = world();
+    if (w.oursNs > 0 && w.plainNs > 0)
+        std::printf("prefix lookup: %.3f ms per lookup (goal < 2 ms), plain sqlite3 %.3f ms, "
+                    "ratio %.2f\n",
+                    w.oursNs / 1e6, w.plainNs / 1e6, w.oursNs / w.plainNs);
+}
 
 } // namespace
 
@@ -271,22 +252,8 @@ BENCHMARK_CAPTURE(BM_WordListScan, regexp, "~^ab.*g$")->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    // A private home, so the settings and database files of the run stay out
-    // of the user's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
     // The lookups' timing lines would be most of what is measured.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    QCoreApplication app(argc, argv);
-    if (!setUp()) {
-        fprintf(stderr, "bench: cannot build the database\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    std::atexit(printRatio);
+    return BenchWorld::run<QCoreApplication>(argc, argv, setUp);
 }

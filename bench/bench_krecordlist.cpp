@@ -3,7 +3,7 @@
 // beside the LIMIT/OFFSET read it replaced, and the list model walking all
 // 50 pages.
 
-#include "apppref.h"
+#include "benchworld.h"
 #include "vedatabase.h"
 #include "vekbases.h"
 #include "vekrecordmodel.h"
@@ -25,10 +25,7 @@ const int kCards = 50000;
 const int kMems = 10000;
 const int kPage = 1000;
 
-QString oid(char tag, int n)
-{
-    return QString(QLatin1Char(tag)) + QString::number(n).rightJustified(23, QLatin1Char('0'));
-}
+using BenchWorld::oid;
 
 const QString kUser = oid('e', 1);
 const QString kBook = oid('b', 1);
@@ -44,16 +41,7 @@ bool setUp()
 {
     g_dir = std::make_unique<QTemporaryDir>();
     const QString file = g_dir->path() + QStringLiteral("/bench.vdb");
-    VeDatabase::instance()->setWarningHandler([](const QString &, const QString &) {});
-    VeDatabase::instance()->setQuestionHandler(
-        [](const QString &, const QString &) { return false; });
-    QFile(file).open(QIODevice::WriteOnly);
-    AppPref::instance()->setUserId(kUser);
-    if (!VeDatabase::instance()->openFile(file))
-        return false;
-    QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/resources/createdb.sql"));
-    if (!schema.open(QIODevice::ReadOnly) ||
-        !VeDatabase::runSchema(VeDatabase::database(), QString::fromLatin1(schema.readAll())))
+    if (!BenchWorld::openSchemaDatabase(file, kUser))
         return false;
 
     QSqlDatabase db = VeDatabase::database();
@@ -190,19 +178,5 @@ BENCHMARK(BM_ModelFetchAllPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    // A private home, so the settings and database files of the run stay out
-    // of the user's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    QApplication app(argc, argv);
-    if (!setUp()) {
-        fprintf(stderr, "bench: cannot build the database\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchWorld::run<QApplication>(argc, argv, setUp);
 }

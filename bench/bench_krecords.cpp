@@ -1,10 +1,12 @@
 // Krecord import and study-page reads, each beside the same work done with
 // plain sqlite3 calls on the same file in the same process.
 
-#include "apppref.h"
+#include "benchworld.h"
 #include "vedatabase.h"
 #include "vekbases.h"
 #include "vekrecords.h"
+
+#include "benchpairs.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,14 +21,12 @@
 
 namespace {
 
-const int kImportCount = 50000;
+// A kbase of 100,000 krecords.
+const int kImportCount = 100000;
 const int kKbaseCount = 100000;
 const int kMemCount = 50000;
 
-QString oid(char tag, int n)
-{
-    return QString(QLatin1Char(tag)) + QString::number(n).rightJustified(23, QLatin1Char('0'));
-}
+using BenchWorld::oid;
 
 const QString kUser = oid('e', 1);
 const QString kImportBook = oid('b', 1);
@@ -74,16 +74,7 @@ bool setUp()
     World &w = world();
     w.dir = std::make_unique<QTemporaryDir>();
     w.file = w.dir->path() + QStringLiteral("/bench.vdb");
-    VeDatabase::instance()->setWarningHandler([](const QString &, const QString &) {});
-    VeDatabase::instance()->setQuestionHandler(
-        [](const QString &, const QString &) { return false; });
-    QFile(w.file).open(QIODevice::WriteOnly);
-    AppPref::instance()->setUserId(kUser);
-    if (!VeDatabase::instance()->openFile(w.file))
-        return false;
-    QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/resources/createdb.sql"));
-    if (!schema.open(QIODevice::ReadOnly) ||
-        !VeDatabase::runSchema(VeDatabase::database(), QString::fromLatin1(schema.readAll())))
+    if (!BenchWorld::openSchemaDatabase(w.file, kUser))
         return false;
 
     execSql(QStringLiteral("insert into kbases (id, _id, name, type, pronounced, lang_code) values "
@@ -136,7 +127,21 @@ bool setUp()
         mem.exec();
     }
     db.commit();
-    return true;
+    // The import book starts imported: with interleaved repetitions an update
+    // may come first.
+    db.transaction();
+    const bool imported = VeKrecords::instance()->update(w.records, kImportBook) == 0;
+    return db.commit() && imported;
+}
+
+// Fails the repetition unless the book holds every imported krecord.
+void checkImported(benchmark::State &state)
+{
+    QSqlQuery q(VeDatabase::database());
+    q.exec(QStringLiteral("select count(*), count(distinct _id) from krecords where bkid = '%1'")
+               .arg(kImportBook));
+    if (!q.next() || q.value(0).toInt() != kImportCount || q.value(1).toInt() != kImportCount)
+        state.SkipWithError("krecords missing after the import");
 }
 
 void importOnce(benchmark::State &state)
@@ -146,6 +151,9 @@ void importOnce(benchmark::State &state)
     VeDatabase::instance()->commit();
     if (rc != 0)
         state.SkipWithError("import failed");
+    state.PauseTiming();
+    checkImported(state);
+    state.ResumeTiming();
 }
 
 void BM_ImportNew(benchmark::State &state)
@@ -167,7 +175,8 @@ void BM_ImportUpdate(benchmark::State &state)
 }
 
 // Plain sqlite3: the same rows through one prepared statement in one
-// transaction (insert, or update by _id).
+// transaction (insert, or update by _id), each row first looked up by its
+// _id as the program does.
 void plainImport(benchmark::State &state, bool update)
 {
     sqlite3 *db = nullptr;
@@ -180,8 +189,9 @@ void plainImport(benchmark::State &state, bool update)
                : "insert into krecords (_id, ref_id, bkid, qtype, kbid, ord, question, answer, "
                  "notes, notes1, audio, decoration, ts) values "
                  "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
-    sqlite3_stmt *stmt = nullptr;
+    sqlite3_stmt *stmt = nullptr, *lookup = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, "select id from krecords where _id = ?", -1, &lookup, nullptr);
     static const char *columns[] = {"_id",   "ref_id",     "bkid",   "qtype", "kbid",
                                     "ord",   "question",   "answer", "notes", "notes1",
                                     "audio", "decoration", "ts"};
@@ -196,6 +206,11 @@ void plainImport(benchmark::State &state, bool update)
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         for (const QVariant &v : world().records) {
             const QVariantMap r = v.toMap();
+            const QByteArray id = r.value(QLatin1String("_id")).toString().toUtf8();
+            sqlite3_bind_text(lookup, 1, id.constData(), id.size(), SQLITE_TRANSIENT);
+            while (sqlite3_step(lookup) == SQLITE_ROW) {
+            }
+            sqlite3_reset(lookup);
             for (int c = 0; c < 13; ++c) {
                 const QByteArray text = r.value(QLatin1String(columns[c])).toString().toUtf8();
                 sqlite3_bind_text(stmt, c + 1, text.constData(), text.size(), SQLITE_TRANSIENT);
@@ -204,17 +219,21 @@ void plainImport(benchmark::State &state, bool update)
             sqlite3_reset(stmt);
         }
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        checkImported(state);
+        state.ResumeTiming();
     }
     sqlite3_finalize(stmt);
+    sqlite3_finalize(lookup);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kImportCount);
 }
 
-void BM_PlainSqliteInsert(benchmark::State &state)
+void BM_PlainImportNew(benchmark::State &state)
 {
     plainImport(state, false);
 }
-void BM_PlainSqliteUpdate(benchmark::State &state)
+void BM_PlainImportUpdate(benchmark::State &state)
 {
     plainImport(state, true);
 }
@@ -236,7 +255,7 @@ void BM_LearnPage(benchmark::State &state)
 }
 
 // The same statement text with plain sqlite3, reading every column.
-void BM_PlainSqlitePage(benchmark::State &state)
+void BM_PlainLearnPage(benchmark::State &state)
 {
     const int mode = int(state.range(0));
     const int offset = int(state.range(1));
@@ -289,26 +308,13 @@ void pageArgs(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_ImportNew)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainSqliteUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainImportNew)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainImportUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LearnPage)->Apply(pageArgs);
-BENCHMARK(BM_PlainSqlitePage)->Apply(pageArgs);
+BENCHMARK(BM_PlainLearnPage)->Apply(pageArgs);
 
 int main(int argc, char **argv)
 {
-    // A private home, so the settings and database files of the run stay out
-    // of the user's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    QCoreApplication app(argc, argv);
-    if (!setUp()) {
-        fprintf(stderr, "bench: cannot build the database\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchWorld::run<QCoreApplication>(argc, argv, setUp,
+                                             [](int &c, char **v) { return BenchPairs::run(c, v); });
 }

@@ -53,6 +53,8 @@ struct Plain
         sqlite3_busy_timeout(db, 10000);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // The page cache the program takes for applying a reply.
+        sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
     }
     ~Plain() { sqlite3_close(db); }
 
@@ -221,8 +223,9 @@ void BM_HasTask(benchmark::State &state)
 }
 
 // ---- sync reply ----------------------------------------------------------------
-// A later sync's reply of 100,000 known rows, and one of 100,000 rows new to
-// the file (an upsert of new keys into 1,000,000 rows, not a first sync).
+// A later sync's reply of 100,000 known rows, half of them the client's own
+// coming back unchanged, and one of 100,000 rows new to the file (an upsert of
+// new keys into 1,000,000 rows, not a first sync).
 
 const char kHeader[] = "_id,uid,krid,kbid,level,df,memo,ts,nrt,sync";
 
@@ -233,7 +236,7 @@ QString reply(bool fresh, int level)
     for (int i = 0; i < kReply; ++i) {
         const QString k = fresh ? freshKey(i) : key(i * 7);
         text += QStringLiteral("\n%1,%2,%3,%4,%5,2,,%6,%7,1")
-                    .arg(k, kUser, k, kbaseId(i % kKbases))
+                    .arg(k, kUser, k, kbaseId(fresh ? i % kKbases : i * 7 % kKbases))
                     .arg(level)
                     .arg(kNow - 10)
                     .arg(kNow + 3600);
@@ -273,6 +276,27 @@ void dropFresh()
     QSqlQuery(VeDatabase::database()).exec(QStringLiteral("DELETE FROM mems WHERE krid >= 'f'"));
 }
 
+// Before a later reply (untimed): every second row of the reply is the
+// client's own, saved with the reply's values and not confirmed yet.
+void prepareOwnRows(int level)
+{
+    sqlite3_stmt *own = plain->prepare("UPDATE mems SET level=?, df=2, ts=?, nrt=?, sync=0 "
+                                       "WHERE uid=? AND krid=?");
+    sqlite3_exec(plain->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kReply; i += 2) {
+        const QByteArray k = key(i * 7).toUtf8();
+        sqlite3_bind_int(own, 1, level);
+        sqlite3_bind_int64(own, 2, kNow - 10);
+        sqlite3_bind_int64(own, 3, kNow + 3600);
+        sqlite3_bind_text(own, 4, uidBytes().constData(), uidBytes().size(), SQLITE_STATIC);
+        sqlite3_bind_text(own, 5, k.constData(), k.size(), SQLITE_TRANSIENT);
+        sqlite3_step(own);
+        sqlite3_reset(own);
+    }
+    sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(own);
+}
+
 void applyReply(benchmark::State &state, bool first)
 {
     const QString texts[2] = {reply(first, 4), reply(first, 5)};
@@ -280,6 +304,13 @@ void applyReply(benchmark::State &state, bool first)
     for (auto _ : state) {
         const int level = 4 + n % 2;
         const QString &text = texts[n++ % 2];
+        if (!first) {
+            state.PauseTiming();
+            prepareOwnRows(level);
+            // The upload that carried them.
+            VeMem::instance()->dataForSync(kUser);
+            state.ResumeTiming();
+        }
         checkpoint();
         const auto start = std::chrono::steady_clock::now();
         VeDatabase::instance()->transaction();
@@ -309,6 +340,34 @@ void BM_LaterSyncReply(benchmark::State &state)
     applyReply(state, false);
 }
 
+// Runs `statement` once for every line of a reply after its header: a new
+// local id, then the line's first nine values bound as text.
+void writeLines(const QByteArray &text, sqlite3_stmt *statement, qint64 &nextId)
+{
+    const char *cursor =
+        static_cast<const char *>(memchr(text.constData(), '\n', size_t(text.size()))) + 1;
+    const char *const end = text.constData() + text.size();
+    while (cursor < end) {
+        const char *lineEnd = static_cast<const char *>(memchr(cursor, '\n', size_t(end - cursor)));
+        if (!lineEnd)
+            lineEnd = end;
+        sqlite3_bind_int64(statement, 1, ++nextId);
+        int field = 0;
+        const char *value = cursor;
+        for (const char *c = cursor; c <= lineEnd; ++c) {
+            if (c == lineEnd || *c == ',') {
+                if (field < 9)
+                    sqlite3_bind_text(statement, field + 2, value, int(c - value), SQLITE_STATIC);
+                ++field;
+                value = c + 1;
+            }
+        }
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+        cursor = lineEnd + 1;
+    }
+}
+
 // The bare upsert of the same lines: split at commas, every value bound as
 // text, one transaction.
 void plainReply(benchmark::State &state, bool first)
@@ -324,32 +383,15 @@ void plainReply(benchmark::State &state, bool first)
     for (auto _ : state) {
         const int level = 4 + n % 2;
         const QByteArray &text = texts[n++ % 2];
+        if (!first) {
+            state.PauseTiming();
+            prepareOwnRows(level);
+            state.ResumeTiming();
+        }
         checkpoint();
         const auto start = std::chrono::steady_clock::now();
         sqlite3_exec(plain->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        const char *cursor =
-            static_cast<const char *>(memchr(text.constData(), '\n', size_t(text.size()))) + 1;
-        const char *const end = text.constData() + text.size();
-        while (cursor < end) {
-            const char *lineEnd =
-                static_cast<const char *>(memchr(cursor, '\n', size_t(end - cursor)));
-            if (!lineEnd)
-                lineEnd = end;
-            sqlite3_bind_int64(upsert, 1, ++nextId);
-            int field = 0;
-            const char *value = cursor;
-            for (const char *c = cursor; c <= lineEnd; ++c) {
-                if (c == lineEnd || *c == ',') {
-                    if (field < 9)
-                        sqlite3_bind_text(upsert, field + 2, value, int(c - value), SQLITE_STATIC);
-                    ++field;
-                    value = c + 1;
-                }
-            }
-            sqlite3_step(upsert);
-            sqlite3_reset(upsert);
-            cursor = lineEnd + 1;
-        }
+        writeLines(text, upsert, nextId);
         sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
@@ -431,29 +473,7 @@ void BM_PlainFirstSyncReply(benchmark::State &state)
         sqlite3_stmt *insert = plain->prepare(
             "INSERT INTO mems (id, _id, uid, krid, kbid, level, df, memo, ts, nrt, sync) VALUES "
             "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
-        const char *cursor =
-            static_cast<const char *>(memchr(text.constData(), '\n', size_t(text.size()))) + 1;
-        const char *const end = text.constData() + text.size();
-        while (cursor < end) {
-            const char *lineEnd =
-                static_cast<const char *>(memchr(cursor, '\n', size_t(end - cursor)));
-            if (!lineEnd)
-                lineEnd = end;
-            sqlite3_bind_int64(insert, 1, ++nextId);
-            int field = 0;
-            const char *value = cursor;
-            for (const char *c = cursor; c <= lineEnd; ++c) {
-                if (c == lineEnd || *c == ',') {
-                    if (field < 9)
-                        sqlite3_bind_text(insert, field + 2, value, int(c - value), SQLITE_STATIC);
-                    ++field;
-                    value = c + 1;
-                }
-            }
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-            cursor = lineEnd + 1;
-        }
+        writeLines(text, insert, nextId);
         sqlite3_finalize(insert);
         for (const auto &index : indexes)
             sqlite3_exec(plain->db, index.second.c_str(), nullptr, nullptr, nullptr);
@@ -494,11 +514,14 @@ bool openFilled(const QString &path, int mems, Plain *&baseline)
 {
     if (!veBuildFixtureDatabase(path))
         return false;
+    dbPath = path;
     {
         Plain builder;
-        dbPath = path;
-        if (!fill(builder.db, mems))
+        if (!fill(builder.db, mems)) {
+            fprintf(stderr, "filling %s failed: %s\n", qPrintable(path),
+                    sqlite3_errmsg(builder.db));
             return false;
+        }
     }
     if (!VeDatabase::instance()->openFile(path))
         return false;

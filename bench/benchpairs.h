@@ -100,7 +100,7 @@ private:
                           *std::max_element(v.begin(), v.end()));
             return std::string(text);
         };
-        std::printf("%-34s %28s %28s %9.2f (%.2f-%.2f)\n", label.c_str(), span(ours).c_str(),
+        std::printf("%-34s %28s %28s %9.4f (%.4f-%.4f)\n", label.c_str(), span(ours).c_str(),
                     span(base).c_str(), median(ratios),
                     *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()));

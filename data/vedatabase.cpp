@@ -104,6 +104,11 @@ const char *const kUserTables[] = {
     "last_sync",
     "user_book_count_caches",
     "user_krecord_count_caches",
+    // Emptied by their triggers with the rows above; the levels left at 0 go.
+    "memcount_kbase_levels",
+    "memcount_book_levels",
+    "memcount_kbase_due",
+    "memcount_book_due",
 };
 
 bool isUserTable(const QString &table)
@@ -113,6 +118,54 @@ bool isUserTable(const QString &table)
             return true;
     }
     return false;
+}
+
+// Why the file is not a sound database, read before any connection of ours
+// opens it (that would switch it to the write-ahead log and so write to it):
+// empty when it is sound, or when it cannot be read at all (a folder or file
+// that may not be read is not damage). SQLite opens files lazily and would
+// otherwise use a damaged one silently. Nothing is written: no file is
+// created, and closing does not checkpoint.
+QString damageOf(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QString();
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    QString reason;
+    // The first column of the statement's first row; false (and the reason
+    // when the file is damaged) when it fails.
+    auto firstText = [&](const char *sql, QString *text) {
+        sqlite3_stmt *statement = nullptr;
+        int code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(statement);
+            if (code == SQLITE_ROW) {
+                *text = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+                code = SQLITE_OK;
+            }
+        }
+        const int primary = sqlite3_errcode(db) & 0xff;
+        if (code != SQLITE_OK && (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT))
+            reason = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        return code == SQLITE_OK;
+    };
+    QString result;
+    if (firstText("PRAGMA quick_check(1)", &result) && result != QLatin1String("ok"))
+        reason = QCoreApplication::translate("VeDatabase", "The file is damaged: %1")
+                     .arg(result.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1String("; ")));
+    else if (reason.isEmpty() &&
+             firstText("SELECT count(*) FROM sqlite_master WHERE type='table'", &result) &&
+             result.toInt() == 0)
+        reason = QCoreApplication::translate("VeDatabase", "The file holds no tables.");
+    sqlite3_close(db);
+    return reason;
 }
 
 void warnSql(const char *label, const QSqlQuery &query)
@@ -313,7 +366,18 @@ void VeDatabase::installMd5Files()
 
 bool VeDatabase::openFile(const QString &path)
 {
+    QString reason;
+    m_damaged = false;
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        reason = damageOf(path);
+        if (!reason.isEmpty()) {
+            qWarning("open database %s failed: %s", qPrintable(path), qPrintable(reason));
+            m_damaged = true;
+        }
+    }
+    if (!reason.isEmpty()) {
+        // Left exactly as it is: the rows in it may be the only copy.
+    } else if (!path.isEmpty() && QFileInfo(path).isFile()) {
         setFile(path);
         QSqlDatabase db = database();
         sqlite3 *handle = db.isOpen() ? VeSqlUtilPrivate::sqliteHandle(db) : nullptr;
@@ -328,6 +392,12 @@ bool VeDatabase::openFile(const QString &path)
             qWarning("open database %s failed: its counts cannot be built", qPrintable(path));
             handle = nullptr;
         }
+        if (!handle) {
+            const QString folder = QFileInfo(path).absolutePath();
+            reason = QFileInfo(folder).isWritable()
+                         ? tr("The file cannot be written.")
+                         : tr("The folder %1 cannot be written.").arg(folder);
+        }
         if (handle) {
             // Study results that an earlier run could not write are kept
             // beside the file: they go in first.
@@ -336,8 +406,12 @@ bool VeDatabase::openFile(const QString &path)
         }
     }
     close();
-    if (AppPref::instance()->isNormalSyncMode() && m_warning)
-        m_warning(tr("Error"), tr("open %1 failed.").arg(path));
+    if (AppPref::instance()->isNormalSyncMode() && m_warning) {
+        QString text = tr("open %1 failed.").arg(path);
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        m_warning(tr("Error"), text);
+    }
     return false;
 }
 
@@ -357,6 +431,15 @@ bool VeDatabase::open()
     close();
     qWarning("try to open database file:%s", qPrintable(name));
     installMd5Files();
+    installDbFile(name);
+    if (openFile(name))
+        return true;
+    // A damaged file is replaced by a fresh one only when the user says so,
+    // and is kept aside, never deleted.
+    if (!m_damaged || !m_question ||
+        !m_question(tr("Error"), tr("The database file is wrong, Are you sure to recreate it?")))
+        return false;
+    moveAside(name);
     installDbFile(name);
     return openFile(name);
 }
@@ -420,19 +503,24 @@ void VeDatabase::onUserChanged()
         return;
     const QString file = fileName();
     close();
-    if (!file.isEmpty()) {
-        // Kept under a dated name rather than deleted: the rows in it may be
-        // the only copy of someone's unsynchronised study.
-        const QString backup = backupName(file);
-        if (!QFile::rename(file, backup))
-            qWarning("rename %s to %s failed", qPrintable(file), qPrintable(backup));
-        for (const char *suffix : {"-wal", "-shm"}) {
-            const QString side = file + QLatin1String(suffix);
-            if (QFileInfo::exists(side))
-                QFile::rename(side, backup + QLatin1String(suffix));
-        }
-    }
+    moveAside(file);
     open();
+}
+
+void VeDatabase::moveAside(const QString &file)
+{
+    if (file.isEmpty())
+        return;
+    // Kept under a dated name rather than deleted: the rows in it may be
+    // the only copy of someone's unsynchronised study.
+    const QString backup = backupName(file);
+    if (!QFile::rename(file, backup))
+        qWarning("rename %s to %s failed", qPrintable(file), qPrintable(backup));
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString side = file + QLatin1String(suffix);
+        if (QFileInfo::exists(side))
+            QFile::rename(side, backup + QLatin1String(suffix));
+    }
 }
 
 bool VeDatabase::isValidField(const QString &table, const QString &column)

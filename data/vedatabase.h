@@ -51,6 +51,9 @@ public:
     // and a rename, so a half-copied file is never opened).
     void installDbFile(const QString &path);
     void installMd5Files();
+    // Opens the file for every thread. A file that is not a sound database
+    // (PRAGMA quick_check, or no tables at all) is refused and left byte for
+    // byte as it was; the "open %1 failed." warning then gives the reason.
     bool openFile(const QString &path);
     bool checkValidDbForUser(const QString &userId);
     bool isValidField(const QString &table, const QString &column);
@@ -110,6 +113,8 @@ private:
 
     void setFile(const QString &path);
     QString backupName(const QString &path) const;
+    // Renames the file (and its log files) to a dated ".bak" name beside it.
+    void moveAside(const QString &file);
 
     mutable QMutex m_mutex;
     QString m_fileName;
@@ -120,4 +125,7 @@ private:
     QList<std::function<void()>> m_baseDataListeners;
     QStringList m_arguments;
     bool m_argumentsSet = false;
+    // The last openFile refused the file as damaged (not a database, failed
+    // its check, or without tables).
+    bool m_damaged = false;
 };

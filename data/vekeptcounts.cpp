@@ -56,21 +56,22 @@ bool isTrigger(const QString &statement)
     return trigger.match(code).hasMatch();
 }
 
-// The counting statements, with ":uid" limiting them to one user.
+// The counting statements; {mems} and {m} stand for the condition on the
+// user's rows (unaliased and as `m`).
 const char *const kRebuild[] = {
     "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
     "SELECT ifnull(uid, ''), ifnull(kbid, ''), ifnull(level, 0), count(*), "
-    "sum(ifnull(df > 3, 0)) FROM mems WHERE %1 GROUP BY 1, 2, 3",
+    "sum(ifnull(df > 3, 0)) FROM mems WHERE {mems} GROUP BY 1, 2, 3",
     "INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows) "
-    "SELECT ifnull(uid, ''), ifnull(kbid, ''), nrt, count(*) FROM mems WHERE %1 AND "
+    "SELECT ifnull(uid, ''), ifnull(kbid, ''), nrt, count(*) FROM mems WHERE {mems} AND "
     "level >= 0 AND level < 15 AND nrt IS NOT NULL GROUP BY 1, 2, 3",
     "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
     "SELECT ifnull(m.uid, ''), ifnull(k.bkid, ''), ifnull(m.level, 0), count(DISTINCT m.id), "
     "count(*), sum(ifnull(m.df > 3, 0)) FROM mems AS m JOIN krecords AS k ON k.ref_id = m.krid "
-    "WHERE %2 GROUP BY 1, 2, 3",
+    "WHERE {m} GROUP BY 1, 2, 3",
     "INSERT INTO memcount_book_due (uid, bkid, nrt, krecords) "
     "SELECT ifnull(m.uid, ''), ifnull(k.bkid, ''), m.nrt, count(*) FROM mems AS m JOIN "
-    "krecords AS k ON k.ref_id = m.krid WHERE %2 AND m.level >= 0 AND m.level < 15 AND "
+    "krecords AS k ON k.ref_id = m.krid WHERE {m} AND m.level >= 0 AND m.level < 15 AND "
     "m.nrt IS NOT NULL GROUP BY 1, 2, 3",
 };
 
@@ -141,8 +142,9 @@ bool VeKeptCounts::rebuild(const QSqlDatabase &db, const QString &uid)
     }
     for (const char *sql : kRebuild) {
         const QString statement =
-            QString::fromLatin1(sql).arg(one ? QStringLiteral("uid = ?") : QStringLiteral("1"),
-                                         one ? QStringLiteral("m.uid = ?") : QStringLiteral("1"));
+            QString::fromLatin1(sql)
+                .replace(QLatin1String("{mems}"), one ? QLatin1String("uid = ?") : QLatin1String("1"))
+                .replace(QLatin1String("{m}"), one ? QLatin1String("m.uid = ?") : QLatin1String("1"));
         if (!exec(db, statement, values))
             return false;
     }

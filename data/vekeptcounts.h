@@ -14,7 +14,7 @@ class VeKeptCounts
 {
 public:
     // The version of the kept counts a file holds in memcount_version.
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 
     // Builds the tables, triggers and counts when the file lacks them or
     // holds another version, in one transaction; true when they are there.

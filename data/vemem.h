@@ -134,6 +134,9 @@ public:
     // none). The rows it carries are remembered for the calling thread, so
     // that the reply replaces exactly those.
     QByteArray dataForSync(const QString &uid);
+    // Whether the user has a row dataForSync would carry, without building
+    // the upload.
+    bool hasUnsynced(const QString &uid);
     // Applies the "mem" section of a server reply, all or nothing: the number
     // of rows written, or negative when the section was refused or a write
     // failed (nothing of it stays written then).

@@ -267,12 +267,17 @@ TASKMAP VeMem::tasks()
 
 int VeMem::hasTask()
 {
+    // Whether any kbase keeps a due row: one look per kbase at its earliest
+    // next review time.
+    const QString user = currentUser();
     QSqlQuery query(VeDatabase::database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT Mem.id FROM mems AS Mem WHERE Mem.uid = ? AND ") +
-                  reviewLevelConditions() + QStringLiteral(" LIMIT 1"));
-    query.addBindValue(currentUser());
-    if (query.exec() && query.next())
+    if (runBound(query,
+                 QStringLiteral("SELECT 1 FROM (SELECT DISTINCT kbid FROM memcount_kbase_levels "
+                                "WHERE uid = ?) AS K WHERE EXISTS (SELECT 1 FROM "
+                                "memcount_kbase_due AS D WHERE D.uid = ? AND D.kbid = K.kbid AND "
+                                "D.nrt <= ?) LIMIT 1"),
+                 {user, user, VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch()}) &&
+        query.next())
         return 1;
     if (!tasks().isEmpty())
         return 2;

@@ -87,6 +87,29 @@ struct Fields
     }
 };
 
+// Raises the connection's page cache for its lifetime.
+class PageCache
+{
+public:
+    explicit PageCache(sqlite3 *db) : m_db(db)
+    {
+        Statement size;
+        if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &size.handle, nullptr) == SQLITE_OK &&
+            sqlite3_step(size.handle) == SQLITE_ROW)
+            m_size = sqlite3_column_int64(size.handle, 0);
+        sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
+    }
+    ~PageCache()
+    {
+        sqlite3_exec(m_db, QByteArray("PRAGMA cache_size=" + QByteArray::number(m_size)).constData(),
+                     nullptr, nullptr, nullptr);
+    }
+
+private:
+    sqlite3 *m_db;
+    qint64 m_size = -2000;
+};
+
 // A bulk load of `mems` inside the caller's savepoint: the secondary indexes
 // and the kept counts' triggers are taken away, and finish() builds them once
 // for all the rows written. Leaving without finish() leaves them taken away
@@ -168,6 +191,15 @@ QByteArray VeMem::dataForSync(const QString &uid)
     return json;
 }
 
+bool VeMem::hasUnsynced(const QString &uid)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT 1 FROM mems WHERE uid=? AND sync IS NOT 1 LIMIT 1"));
+    query.addBindValue(uid);
+    return query.exec() && query.next();
+}
+
 int VeMem::update(const QString &text, bool firstSync)
 {
     // A first sync and a later one give the same rows: upserting by user and
@@ -208,7 +240,7 @@ int VeMem::update(const QString &text, bool firstSync)
     QSet<QByteArray> seen;
     int uidField = -1;
     int memoField = -1;
-    bool hasKrid = false;
+    int kridField = -1;
     for (int i = 0; i < fieldCount; ++i) {
         const QByteArray name =
             QByteArray(fields.values[i].first, fields.values[i].second).trimmed();
@@ -229,11 +261,11 @@ int VeMem::update(const QString &text, bool firstSync)
                 else if (name == "memo")
                     memoField = i;
                 else if (name == "krid")
-                    hasKrid = true;
+                    kridField = i;
             }
         }
     }
-    if (uidField < 0 || !hasKrid) {
+    if (uidField < 0 || kridField < 0) {
         qWarning("VeMem::update: the section names no uid or krid; nothing applied");
         return -total;
     }
@@ -276,74 +308,143 @@ int VeMem::update(const QString &text, bool firstSync)
     if (!savepoint.isOpen())
         return -total;
 
+    // A larger page cache while the reply is applied: its rows reach into
+    // every index of a large table.
+    PageCache cache(db);
+
     // The rows the upload carried are replaced by the reply; the ones saved
-    // again since then stay, and so do the server's rows for their keys.
+    // again since then stay, and so do the server's rows for their keys. A
+    // carried row that comes back with the values it has is confirmed in
+    // place; the others are deleted (a changed one then comes back new).
     SentRows sent;
     if (g_sent.hasLocalData()) {
         sent = g_sent.localData();
         g_sent.setLocalData(SentRows());
     }
+    QHash<QByteArray, qint64> carried; // key -> local id, of rows unchanged since the upload
     if (sent.uid == user && !sent.rows.isEmpty()) {
-        Statement remove;
+        Statement unchanged;
         if (sqlite3_prepare_v2(db,
-                               "DELETE FROM mems WHERE id=? AND uid=? AND sync=0 AND ts=? AND "
+                               "SELECT krid FROM mems WHERE id=? AND uid=? AND sync=0 AND ts=? AND "
                                "level=? AND df=? AND nrt=?",
-                               -1, &remove.handle, nullptr) != SQLITE_OK) {
+                               -1, &unchanged.handle, nullptr) != SQLITE_OK) {
             qWarning("VeMem::update: %s", sqlite3_errmsg(db));
             return -total;
         }
         for (auto it = sent.rows.cbegin(); it != sent.rows.cend(); ++it) {
-            sqlite3_bind_int64(remove.handle, 1, it.key());
-            sqlite3_bind_text(remove.handle, 2, userBytes.constData(), userBytes.size(),
+            sqlite3_bind_int64(unchanged.handle, 1, it.key());
+            sqlite3_bind_text(unchanged.handle, 2, userBytes.constData(), userBytes.size(),
                               SQLITE_STATIC);
-            sqlite3_bind_int64(remove.handle, 3, it->ts);
-            sqlite3_bind_int64(remove.handle, 4, it->level);
-            sqlite3_bind_int64(remove.handle, 5, it->df);
-            sqlite3_bind_int64(remove.handle, 6, it->nrt);
-            if (sqlite3_step(remove.handle) != SQLITE_DONE) {
+            sqlite3_bind_int64(unchanged.handle, 3, it->ts);
+            sqlite3_bind_int64(unchanged.handle, 4, it->level);
+            sqlite3_bind_int64(unchanged.handle, 5, it->df);
+            sqlite3_bind_int64(unchanged.handle, 6, it->nrt);
+            const int rc = sqlite3_step(unchanged.handle);
+            if (rc == SQLITE_ROW) {
+                carried.insert(QByteArray(reinterpret_cast<const char *>(
+                                              sqlite3_column_text(unchanged.handle, 0)),
+                                          sqlite3_column_bytes(unchanged.handle, 0)),
+                               it.key());
+            } else if (rc != SQLITE_DONE) {
                 qWarning("VeMem::update: %s", sqlite3_errmsg(db));
                 return -total;
             }
-            sqlite3_reset(remove.handle);
+            sqlite3_reset(unchanged.handle);
         }
     }
 
     QStringList quotedColumns{QStringLiteral("id")};
     QStringList assignments;
-    for (const QString &column : qAsConst(columns)) {
-        quotedColumns << QLatin1Char('"') + column + QLatin1Char('"');
+    QStringList differs;
+    QString sameValues;
+    QVector<int> sameParameter(fieldCount, -1); // field -> parameter of the confirming statement
+    int parameters = 1;
+    for (int f = 0; f < fieldCount; ++f) {
+        if (columnOf[f] < 0)
+            continue;
+        const QString &column = columns.at(columnOf[f]);
         // The key is equal on a conflict; assigning it anyway would make
         // SQLite rewrite every index that holds uid, which is all of them.
-        if (column != QLatin1String("uid") && column != QLatin1String("krid"))
-            assignments << QStringLiteral("\"%1\"=excluded.\"%1\"").arg(column);
+        if (f == uidField || f == kridField)
+            continue;
+        assignments << QStringLiteral("\"%1\"=excluded.\"%1\"").arg(column);
+        differs << QStringLiteral("mems.\"%1\" IS NOT excluded.\"%1\"").arg(column);
+        sameParameter[f] = ++parameters;
+        sameValues += QStringLiteral(" AND \"%1\" IS ?%2").arg(column).arg(parameters);
     }
+    for (const QString &column : qAsConst(columns))
+        quotedColumns << QLatin1Char('"') + column + QLatin1Char('"');
     quotedColumns << QStringLiteral("sync");
     assignments << QStringLiteral("sync=1");
+    // A row whose values stay is not written at all: no index is touched.
     const QString sql =
         QStringLiteral("INSERT INTO mems (%1) VALUES (?%2,1) ON CONFLICT(uid, krid) "
-                       "DO UPDATE SET %3 WHERE mems.sync = 1")
+                       "DO UPDATE SET %3 WHERE mems.sync = 1%4")
             .arg(quotedColumns.join(QLatin1Char(',')),
-                 QStringLiteral(",?").repeated(columns.size()), assignments.join(QLatin1Char(',')));
+                 QStringLiteral(",?").repeated(columns.size()), assignments.join(QLatin1Char(',')),
+                 differs.isEmpty() ? QString()
+                                   : QStringLiteral(" AND (%1)").arg(differs.join(" OR ")));
     std::unique_ptr<BulkLoad> bulk;
     if (firstSync && fewerRowsThan(db, total)) {
         bulk.reset(new BulkLoad(connection, user));
         if (!bulk->begin())
             return -total;
     }
-    Statement upsert;
+    Statement upsert, confirm, remove, synced;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &upsert.handle, nullptr) !=
-        SQLITE_OK) {
+            SQLITE_OK ||
+        sqlite3_prepare_v2(db,
+                           QStringLiteral("UPDATE mems SET sync=1 WHERE id=?1%1")
+                               .arg(sameValues)
+                               .toUtf8()
+                               .constData(),
+                           -1, &confirm.handle, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "DELETE FROM mems WHERE id=?", -1, &remove.handle, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT sync FROM mems WHERE uid=? AND krid=?", -1,
+                           &synced.handle, nullptr) != SQLITE_OK) {
         qWarning("VeMem::update \"%s\",%s", qPrintable(sql), sqlite3_errmsg(db));
         return -total;
+    }
+    const auto step = [db, total](sqlite3_stmt *statement) {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+            return true;
+        qWarning("VeMem::update errorNum = 1, total =%d: %s", total, sqlite3_errmsg(db));
+        return false;
+    };
+    const auto removeCarried = [&](qint64 id) {
+        sqlite3_bind_int64(remove.handle, 1, id);
+        return step(remove.handle);
+    };
+
+    // In key order: the rows follow the unique index, the table's pages in
+    // turn, instead of jumping across the file.
+    QVector<int> order;
+    order.reserve(total);
+    for (int i = 1; i < total; ++i) {
+        if (lines.at(i).first != lines.at(i).second)
+            order.append(i);
+    }
+    {
+        QVector<QPair<const char *, int>> keys(total);
+        for (int i : qAsConst(order)) {
+            fields.split(lines.at(i).first, lines.at(i).second);
+            keys[i] = fields.values.at(kridField);
+        }
+        std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+            const auto &x = keys.at(a), &y = keys.at(b);
+            const int c = memcmp(x.first, y.first, size_t(qMin(x.second, y.second)));
+            return c != 0 ? c < 0 : x.second < y.second;
+        });
     }
 
     int written = 0;
     int otherUser = 0;
     QByteArray memo;
-    for (int i = 1; i < total; ++i) {
+    for (int i : qAsConst(order)) {
         const auto &line = lines.at(i);
-        if (line.first == line.second)
-            continue;
         fields.split(line.first, line.second);
         const auto &uid = fields.values.at(uidField);
         if (uid.second != userBytes.size() ||
@@ -351,26 +452,62 @@ int VeMem::update(const QString &text, bool firstSync)
             ++otherUser;
             continue;
         }
-        sqlite3_bind_int(upsert.handle, 1, VeSqlUtil::lastId(table));
+        // The values as they are stored.
         for (int f = 0; f < fieldCount; ++f) {
             if (columnOf[f] < 0)
                 continue;
             const auto &value = fields.values.at(f);
+            const char *text = value.first;
+            int size = value.second;
             if (f == memoField && memchr(value.first, '&', size_t(value.second))) {
                 memo = VeSqlUtilPrivate::decodeMemoBytes(QByteArray(value.first, value.second));
-                sqlite3_bind_text(upsert.handle, columnOf[f] + 2, memo.constData(), memo.size(),
-                                  SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_text(upsert.handle, columnOf[f] + 2, value.first, value.second,
-                                  SQLITE_STATIC);
+                text = memo.constData();
+                size = memo.size();
+            }
+            // The reply's bytes outlive the statements; a decoded memo does not.
+            const auto keep = text == value.first ? SQLITE_STATIC : SQLITE_TRANSIENT;
+            sqlite3_bind_text(upsert.handle, columnOf[f] + 2, text, size, keep);
+            if (sameParameter[f] > 0)
+                sqlite3_bind_text(confirm.handle, sameParameter[f], text, size, keep);
+        }
+        const auto &key = fields.values.at(kridField);
+        if (!carried.isEmpty()) {
+            const auto found = carried.find(QByteArray::fromRawData(key.first, key.second));
+            if (found != carried.end()) {
+                const qint64 id = found.value();
+                carried.erase(found);
+                sqlite3_bind_int64(confirm.handle, 1, id);
+                if (!step(confirm.handle))
+                    return 1 - total;
+                if (sqlite3_changes(db) > 0) {
+                    ++written;
+                    continue;
+                }
+                // Changed on the server: replaced by the reply's row.
+                if (!removeCarried(id))
+                    return 1 - total;
             }
         }
-        if (sqlite3_step(upsert.handle) != SQLITE_DONE) {
-            qWarning("VeMem::update errorNum = 1, total =%d: %s", total, sqlite3_errmsg(db));
+        sqlite3_bind_int(upsert.handle, 1, VeSqlUtil::lastId(table));
+        if (!step(upsert.handle))
             return 1 - total;
+        if (sqlite3_changes(db) > 0) {
+            ++written;
+            continue;
         }
-        written += sqlite3_changes(db) > 0 ? 1 : 0;
-        sqlite3_reset(upsert.handle);
+        // Not written: a row of ours not confirmed yet stays; a confirmed row
+        // already holding the reply's values counts as written.
+        sqlite3_bind_text(synced.handle, 1, userBytes.constData(), userBytes.size(),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(synced.handle, 2, key.first, key.second, SQLITE_STATIC);
+        if (sqlite3_step(synced.handle) == SQLITE_ROW && sqlite3_column_int(synced.handle, 0) == 1)
+            ++written;
+        sqlite3_reset(synced.handle);
+    }
+    // The carried rows the reply did not bring back are gone on the server.
+    for (const qint64 id : qAsConst(carried)) {
+        if (!removeCarried(id))
+            return 1 - total;
     }
     if (otherUser > 0)
         qWarning("VeMem::update: %d rows of another user than %s ignored", otherUser,

@@ -144,6 +144,15 @@ VeUserPref VeUserPrefs::userPrefById(const QString &uid)
     return pref;
 }
 
+bool VeUserPrefs::hasUnsynced(const QString &uid)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT 1 FROM userprefs WHERE uid = ? AND sync <> 1 LIMIT 1"));
+    query.addBindValue(uid);
+    return query.exec() && query.next();
+}
+
 QByteArray VeUserPrefs::dataForSync(const QString &uid)
 {
     return VeSqlUtil::dataForSync(

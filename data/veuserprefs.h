@@ -26,6 +26,8 @@ public:
     VeUserPref userPrefById(const QString &uid);
     // The user's row as upload JSON while it is not confirmed; else empty.
     QByteArray dataForSync(const QString &uid);
+    // Whether dataForSync would carry the user's row, without building it.
+    bool hasUnsynced(const QString &uid);
 
 private:
     VeUserPrefs() = default;

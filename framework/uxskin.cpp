@@ -33,6 +33,9 @@ const char kSkinDirMacro[] = "$SKIN_DIR";
 const int kSkinDirPrefixLength = 10;
 // Includes nest rarely more than two deep; a chain this long is a mistake in the skin.
 const int kMaxIncludeDepth = 16;
+// Files that include others several times would otherwise multiply the reads
+// with each level (a few files of a few includes each give millions).
+const int kMaxIncludedFiles = 256;
 
 QString s_skinRoot;
 
@@ -334,11 +337,17 @@ bool UxSkin::parseKeyValue(const QString &line, QString &key, QString &value)
 QString UxSkin::loadCss(const QString &path)
 {
     QStringList chain;
-    return loadCssFile(path, m_properties, chain);
+    int budget = kMaxIncludedFiles;
+    return loadCssFile(path, m_properties, chain, budget);
+}
+
+int UxSkin::maxIncludedFiles()
+{
+    return kMaxIncludedFiles;
 }
 
 QString UxSkin::loadCssFile(const QString &path, QMap<QString, QString> &properties,
-                            QStringList &chain)
+                            QStringList &chain, int &budget)
 {
     if (path.isEmpty())
         return QString();
@@ -351,9 +360,14 @@ QString UxSkin::loadCssFile(const QString &path, QMap<QString, QString> &propert
         VE_TRACE(QStringLiteral("skin include skipped, nested too deep: %1").arg(path));
         return QString();
     }
+    if (budget <= 0) {
+        VE_TRACE(QStringLiteral("skin include skipped, too many files: %1").arg(path));
+        return QString();
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
+    --budget;
 
     // Not opened as text: what follows the header keeps its own line ends.
     QTextStream in(&file);
@@ -385,7 +399,7 @@ QString UxSkin::loadCssFile(const QString &path, QMap<QString, QString> &propert
 
     chain.append(canonical.isEmpty() ? path : canonical);
     for (const QString &include : qAsConst(includes))
-        text += loadCssFile(include, properties, chain);
+        text += loadCssFile(include, properties, chain, budget);
     chain.removeLast();
     return text;
 }
@@ -763,7 +777,8 @@ bool UxSkin::loadCachedCssFile()
         return m_fromCache;
     QMap<QString, QString> properties;
     QStringList chain;
-    const QString text = loadCssFile(path, properties, chain);
+    int budget = kMaxIncludedFiles;
+    const QString text = loadCssFile(path, properties, chain, budget);
     const auto version = properties.constFind(QStringLiteral("__css_version"));
     if (version != properties.constEnd() && version.value() == programVersion()) {
         m_properties = properties;

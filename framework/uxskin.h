@@ -58,6 +58,9 @@ public:
 
     static bool parseKeyValue(const QString &line, QString &key, QString &value);
     QString loadCss(const QString &path);
+    // How many files one style sheet may be built from, itself and every
+    // include at any depth; includes beyond that are skipped.
+    static int maxIncludedFiles();
     QString replaceSkinDir(const QString &text) const;
     void replaceMacro();
 
@@ -110,7 +113,7 @@ public:
 
 private:
     QString loadCssFile(const QString &path, QMap<QString, QString> &properties,
-                        QStringList &chain);
+                        QStringList &chain, int &budget);
     QString replaceSkinDir(const QString &text, const QStringList &folders) const;
     static QString programVersion();
 

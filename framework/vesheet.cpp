@@ -3,11 +3,46 @@
 #include "vesheetmanager.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Keeps a bottom-bar button as narrow as its text allows: a tool button's
+// size hint adds a space either side of the text, which a bar of ten
+// entries in the narrow window cannot spare. Follows the font and padding
+// the skin gives the button.
+class TightToolButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void fit(QToolButton *button)
+    {
+        if (button->text().isEmpty())
+            return;
+        button->setMaximumWidth(QWIDGETSIZE_MAX);
+        const int spare = 2 * button->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        button->setMaximumWidth(qMax(1, button->sizeHint().width() - spare + 2));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::Polish)
+            if (auto *button = qobject_cast<QToolButton *>(watched))
+                fit(button);
+        return false;
+    }
+};
+
+} // namespace
 
 VeSheet::VeSheet(QWidget *parent) : QFrame(parent)
 {
@@ -121,8 +156,12 @@ QAction *VeSheet::addBottomBarAction(const QString &text, const QString &objectN
     QAction *action = m_bottomBar->addAction(text);
     action->setCheckable(true);
     action->setChecked(checked);
-    if (QWidget *button = m_bottomBar->widgetForAction(action))
+    if (auto *button = qobject_cast<QToolButton *>(m_bottomBar->widgetForAction(action))) {
         button->setObjectName(objectName);
+        static TightToolButton *tight = new TightToolButton(qApp);
+        button->installEventFilter(tight);
+        TightToolButton::fit(button);
+    }
     return action;
 }
 

@@ -101,7 +101,8 @@ CREATE TABLE krecords (
 );
 CREATE INDEX krecords__id ON krecords (_id);
 CREATE INDEX krecords_bkid_ord ON krecords (bkid, ord);
-CREATE INDEX krecords_ref_id ON krecords (ref_id);
+-- With the book: the kept counts find a memory key's books in the index alone.
+CREATE INDEX krecords_ref_id ON krecords (ref_id, bkid);
 CREATE INDEX krecords_kbid ON krecords (kbid);
 CREATE INDEX krecords_bkid_question ON krecords (bkid, question COLLATE NOCASE);
 
@@ -611,7 +612,7 @@ CREATE TABLE memcount_book_due (
     PRIMARY KEY (uid, bkid, nrt)
 ) WITHOUT ROWID;
 CREATE TABLE memcount_version (version INTEGER NOT NULL);
-INSERT INTO memcount_version (version) VALUES (1);
+INSERT INTO memcount_version (version) VALUES (2);
 
 CREATE TRIGGER memcount_mems_insert AFTER INSERT ON mems
 BEGIN
@@ -665,10 +666,10 @@ BEGIN
 END;
 
 -- A row whose counted values stay (a sync confirming it, a memo) costs nothing.
-CREATE TRIGGER memcount_mems_update AFTER UPDATE OF uid, krid, kbid, level, df, nrt ON mems
-WHEN OLD.uid IS NOT NEW.uid OR OLD.krid IS NOT NEW.krid OR OLD.kbid IS NOT NEW.kbid OR
-    OLD.level IS NOT NEW.level OR ifnull(OLD.df > 3, 0) IS NOT ifnull(NEW.df > 3, 0) OR
-    OLD.nrt IS NOT NEW.nrt
+-- A row that keeps its user and key (a study answer, a sync) is restated
+-- below; one moved to another user or key is taken out and put in again.
+CREATE TRIGGER memcount_mems_update AFTER UPDATE OF uid, krid ON mems
+WHEN OLD.uid IS NOT NEW.uid OR OLD.krid IS NOT NEW.krid
 BEGIN
     UPDATE memcount_kbase_levels SET rows = rows - 1, difficult = difficult - ifnull(OLD.df > 3, 0)
         WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
@@ -713,6 +714,56 @@ BEGIN
         FROM krecords WHERE ref_id = NEW.krid AND NEW.level >= 0 AND NEW.level < 15 AND
             NEW.nrt IS NOT NULL GROUP BY ifnull(bkid, '')
         ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+END;
+
+CREATE TRIGGER memcount_mems_restate AFTER UPDATE OF kbid, level, df, nrt ON mems
+WHEN OLD.uid IS NEW.uid AND OLD.krid IS NEW.krid AND (OLD.kbid IS NOT NEW.kbid OR
+    OLD.level IS NOT NEW.level OR ifnull(OLD.df > 3, 0) IS NOT ifnull(NEW.df > 3, 0) OR
+    OLD.nrt IS NOT NEW.nrt)
+BEGIN
+    UPDATE memcount_kbase_levels SET rows = rows - 1, difficult = difficult - ifnull(OLD.df > 3, 0)
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
+            level = ifnull(OLD.level, 0);
+    INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult)
+        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), ifnull(NEW.level, 0), 1,
+               ifnull(NEW.df > 3, 0) WHERE 1
+        ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + 1,
+            difficult = difficult + excluded.difficult;
+    UPDATE memcount_kbase_due SET rows = rows - 1
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
+            OLD.level >= 0 AND OLD.level < 15;
+    DELETE FROM memcount_kbase_due
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
+            rows = 0;
+    INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows)
+        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.nrt, 1
+        WHERE NEW.level >= 0 AND NEW.level < 15 AND NEW.nrt IS NOT NULL
+        ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + 1;
+    -- The key's books are looked up once for the old state and the new.
+    INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
+        SELECT ifnull(NEW.uid, ''), b.bkid, s.level, s.sign, s.sign * b.n,
+               s.sign * b.n * s.difficult
+        FROM (SELECT ifnull(bkid, '') AS bkid, count(*) AS n FROM krecords
+              WHERE ref_id = NEW.krid GROUP BY 1) AS b
+        CROSS JOIN (SELECT ifnull(OLD.level, 0) AS level, -1 AS sign,
+                           ifnull(OLD.df > 3, 0) AS difficult
+                    UNION ALL SELECT ifnull(NEW.level, 0), 1, ifnull(NEW.df > 3, 0)) AS s
+        WHERE 1
+        ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
+            krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult;
+    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
+        SELECT ifnull(NEW.uid, ''), b.bkid, s.nrt, s.sign * b.n
+        FROM (SELECT ifnull(bkid, '') AS bkid, count(*) AS n FROM krecords
+              WHERE ref_id = NEW.krid GROUP BY 1) AS b
+        CROSS JOIN (SELECT OLD.nrt AS nrt, -1 AS sign
+                    WHERE OLD.level >= 0 AND OLD.level < 15 AND OLD.nrt IS NOT NULL
+                    UNION ALL SELECT NEW.nrt, 1
+                    WHERE NEW.level >= 0 AND NEW.level < 15 AND NEW.nrt IS NOT NULL) AS s
+        WHERE 1
+        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+    DELETE FROM memcount_book_due
+        WHERE uid = ifnull(OLD.uid, '') AND nrt = OLD.nrt AND krecords = 0 AND
+            bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
 END;
 
 -- A krecord joins its book's counts with the memory row of every user of the

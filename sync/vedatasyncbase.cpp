@@ -382,16 +382,30 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
         } else {
             file = books + QLatin1Char('/') + name;
         }
+        // An entry whose file cannot be made (a file where its folder should
+        // be) is skipped. A file that cannot be written whole (the disk is
+        // full) fails the archive, so that it is fetched again, and is not
+        // left cut short.
         QFile out(file);
         if (!QDir().mkpath(QFileInfo(file).absolutePath()) ||
             !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qWarning("cannot write %s, skipped", qPrintable(file));
+            qWarning("cannot write %s, skipped: %s", qPrintable(file), qPrintable(out.errorString()));
             continue;
         }
         char piece[kPiece];
         qint64 n;
-        while ((n = entry.read(piece, kPiece)) > 0)
-            out.write(piece, n);
+        bool written = true;
+        while (written && (n = entry.read(piece, kPiece)) > 0)
+            written = out.write(piece, n) == n;
+        entry.close();
+        written = written && n == 0 && entry.getZipError() == UNZ_OK && out.flush();
+        if (!written) {
+            qWarning("cannot write %s: %s", qPrintable(file), qPrintable(out.errorString()));
+            // Closed first: QFile::remove() keeps a file whose close failed.
+            out.close();
+            QFile::remove(file);
+            return false;
+        }
     }
     entries += found;
     return true;

@@ -999,9 +999,142 @@ void homePictures(const QString &dir, const Palette &pal)
         levelStars(QStringLiteral("%1/stars_%2.png").arg(dir).arg(n), n, pal);
 }
 
+// ---- login and sign-up sheets ----
+
+// The background of a sheet button, stretched by the style sheet's border
+// image (corners of 6 pixels). kind: 0 the main action (filled), 1 a second
+// action (outlined), 2 a light one; state: 0 normal, 1 hovered, 2 disabled.
+void accountButton(const QString &path, int kind, int state, const Palette &pal)
+{
+    QImage img = canvas(48, 34);
+    QPainter p;
+    begin(p, img);
+    const QRectF r(0.5, 0.5, 47, 33);
+    QColor top, bottom, edge;
+    if (state == 2) {
+        top = bottom = QColor("#d9d6cf");
+        edge = QColor("#c4c1b9");
+    } else if (kind == 0) {
+        top = state ? pal.accent.lighter(115) : pal.accent;
+        bottom = state ? pal.accent : pal.accentDark;
+        edge = pal.accentDark;
+    } else if (kind == 1) {
+        top = bottom = state ? pal.accentLight : QColor(Qt::white);
+        edge = pal.accent;
+    } else {
+        top = state ? pal.accentLight.lighter(104) : pal.accentLight;
+        bottom = state ? pal.accentLight : pal.accentLight.darker(106);
+        edge = pal.accent;
+    }
+    QLinearGradient fill(0, 0, 0, 34);
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    p.setPen(QPen(edge, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, 5, 5);
+    // A thin highlight along the top edge.
+    p.setPen(QPen(QColor(255, 255, 255, kind == 0 ? 70 : 140), 1));
+    p.drawLine(QPointF(5, 1.5), QPointF(43, 1.5));
+    p.end();
+    save(img, path);
+}
+
+// The glyphs beside the button texts: 0 login (an arrow into a door), 1 the
+// visitor (a person), 2 sign-up (a person with a plus).
+void accountGlyph(const QString &path, int kind, const QColor &ink)
+{
+    QImage img = canvas(16, 16);
+    QPainter p;
+    begin(p, img);
+    p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (kind == 0) {
+        QPolygonF door;
+        door << QPointF(9, 2.5) << QPointF(13.5, 2.5) << QPointF(13.5, 13.5) << QPointF(9, 13.5);
+        p.drawPolyline(door);
+        p.drawLine(QPointF(2.5, 8), QPointF(10, 8));
+        QPolygonF head;
+        head << QPointF(7, 5) << QPointF(10, 8) << QPointF(7, 11);
+        p.drawPolyline(head);
+    } else {
+        const qreal x = kind == 2 ? 6 : 8;
+        p.drawEllipse(QPointF(x, 5), 2.6, 2.6);
+        QPainterPath body;
+        body.moveTo(x - 5, 14);
+        body.cubicTo(x - 5, 8.5, x + 5, 8.5, x + 5, 14);
+        p.drawPath(body);
+        if (kind == 2) {
+            p.drawLine(QPointF(13, 4), QPointF(13, 10));
+            p.drawLine(QPointF(10, 7), QPointF(16, 7));
+        }
+    }
+    p.end();
+    save(img, path);
+}
+
+// The decoration under a sheet's form: a fanned stack of study cards, the
+// top one ticked (login) or carrying an envelope (sign-up).
+void accountPhoto(const QString &path, bool signUp, const Palette &pal)
+{
+    QImage img = canvas(240, 64);
+    QPainter p;
+    begin(p, img);
+    const QColor cards[] = {pal.accentLight, pal.accentLight.darker(104), pal.paper};
+    for (int i = 0; i < 3; ++i) {
+        p.save();
+        p.translate(120, 58);
+        p.rotate(-12 + i * 12);
+        p.setPen(QPen(pal.accent, 1));
+        p.setBrush(cards[i]);
+        p.drawRoundedRect(QRectF(-30, -50, 60, 44), 5, 5);
+        p.restore();
+    }
+    p.setPen(QPen(pal.accent, 1.2));
+    for (int i = 0; i < 2; ++i)
+        p.drawLine(QPointF(104, 24 + i * 7), QPointF(136, 24 + i * 7));
+    p.setPen(QPen(pal.accentDark, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (signUp) {
+        p.setBrush(Qt::white);
+        p.setPen(QPen(pal.accentDark, 1.4));
+        p.drawRect(QRectF(110, 34, 20, 13));
+        QPolygonF flap;
+        flap << QPointF(110, 34) << QPointF(120, 42) << QPointF(130, 34);
+        p.drawPolyline(flap);
+    } else {
+        QPolygonF tick;
+        tick << QPointF(112, 40) << QPointF(118, 46) << QPointF(129, 34);
+        p.drawPolyline(tick);
+    }
+    // Two small dots either side, for balance.
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal.accent);
+    p.drawEllipse(QPointF(70, 44), 3, 3);
+    p.drawEllipse(QPointF(170, 44), 3, 3);
+    p.setBrush(pal.accentLight.darker(110));
+    p.drawEllipse(QPointF(56, 50), 2, 2);
+    p.drawEllipse(QPointF(184, 50), 2, 2);
+    p.end();
+    save(img, path);
+}
+
+void accountPictures(const QString &dir, const Palette &pal)
+{
+    const char *kinds[] = {"login_button", "visitor_button", "register_button"};
+    const char *states[] = {"", "_h", "_d"};
+    for (int k = 0; k < 3; ++k)
+        for (int s = 0; s < 3; ++s)
+            accountButton(dir + "/" + kinds[k] + states[s] + ".png", k, s, pal);
+    accountGlyph(dir + "/login_icon.png", 0, Qt::white);
+    accountGlyph(dir + "/visitor_icon.png", 1, pal.accentDark);
+    accountGlyph(dir + "/register_icon.png", 2, pal.accentDark);
+    accountPhoto(dir + "/login_photo.png", false, pal);
+    accountPhoto(dir + "/register_photo.png", true, pal);
+}
+
 void skinPictures(const QString &dir, const Palette &pal, bool full)
 {
     homePictures(dir, pal);
+    accountPictures(dir, pal);
     titleButtons(dir, pal);
     menuButtonIcon(dir + "/title_menu.png", pal);
     notesIcon(dir + "/notes.png", pal);

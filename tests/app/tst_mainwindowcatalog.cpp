@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "uxmessagebox.h"
 #include "vetestmain.h"
+#include "whenshown.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,7 +30,7 @@ private slots:
     }
     void cleanup()
     {
-        for (UxMessageBox *box : boxes())
+        while (UxMessageBox *box = shownMessageBox())
             delete box;
     }
     void init()
@@ -44,22 +45,10 @@ private slots:
     void notices();
 
 private:
-    static QList<UxMessageBox *> boxes()
+    static QString shownNotice()
     {
-        QList<UxMessageBox *> found;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<UxMessageBox *>(top))
-                found << box;
-            found << top->findChildren<UxMessageBox *>();
-        }
-        return found;
-    }
-    QString shownNotice() const
-    {
-        for (UxMessageBox *box : boxes())
-            if (box->isVisible())
-                return box->textLabel()->text();
-        return QString();
+        UxMessageBox *box = shownMessageBox();
+        return box ? box->textLabel()->text() : QString();
     }
     QScopedPointer<MainWindow> m_window;
 };

@@ -13,6 +13,7 @@
 #include "mainwindow.h"
 #include "settingsheetview.h"
 #include "vebooklistsheet.h"
+#include "vebooklistview.h"
 #include "velicensesheet.h"
 #include "velmorastartup.h"
 #include "velogsheet.h"
@@ -47,10 +48,13 @@ private slots:
     void navigationAfterLogout();
     void toolBar_data();
     void toolBar();
+    void narrowToolBarShowsEveryEntry();
     void routing_data();
     void routing();
     void bookListSheets();
     void cardListRoutes();
+    void shortcutApps_data();
+    void shortcutApps();
     void reviewOrder();
     void maximisedQuitKeepsPlacement();
     void sizeHintIsNoMinimum();
@@ -156,6 +160,27 @@ void TestMainWindowSetup::toolBar()
     QVERIFY(!qobject_cast<QToolButton *>(bar->widgetForAction(actions.at(sync - 1))));
     QCOMPARE(window.bookListMenu()->actions().size(), 3);
     QCOMPARE(window.bookListMenu()->actions().at(1)->text(), QStringLiteral("Favarite Books"));
+}
+
+void TestMainWindowSetup::narrowToolBarShowsEveryEntry()
+{
+    MainWindow window;
+    // The skins' bottom bar: small texts, no side padding.
+    window.homeSheet()->bottomBar()->setStyleSheet(QStringLiteral(
+        "QToolBar { spacing: 0px; padding: 0px; } QToolButton { font-size: 9px; padding: 2px 0px; "
+        "border: 1px solid transparent; } QToolButton#bookListMenu { max-width: 8px; }"));
+    window.show(true);
+    window.widgetFrame()->resize(320, 520);
+    QTRY_COMPARE(window.homeSheet()->bottomBar()->width(), window.homeSheet()->width());
+    QTest::qWait(50);
+    // An entry that does not fit goes into the bar's overflow menu and its
+    // button is hidden.
+    for (QToolButton *button : window.homeSheet()->bottomBar()->findChildren<QToolButton *>()) {
+        if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+            QVERIFY(!button->isVisible());
+        else if (!button->text().isEmpty())
+            QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
+    }
 }
 
 void TestMainWindowSetup::routing_data()
@@ -272,6 +297,41 @@ void TestMainWindowSetup::cardListRoutes()
     emit list->readBook(list->bookId());
     auto *text = window.homeSheet()->findChild<BookTextSheet *>();
     QVERIFY(text && text->isVisible());
+}
+
+void TestMainWindowSetup::shortcutApps_data()
+{
+    QTest::addColumn<QStringList>("bookIds");
+    QTest::addColumn<bool>("cardList");
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("one plain book") << QStringList{QStringLiteral("bk0000000000000000000b01")} << true
+                                    << QString();
+    QTest::newRow("several books") << QStringList{QStringLiteral("bk0000000000000000000b01"),
+                                                  QStringLiteral("bk0000000000000000000b02")}
+                                   << false << QString();
+}
+
+void TestMainWindowSetup::shortcutApps()
+{
+    // A shortcut app's books: one plain book opens as its card list, several
+    // books as a list of them.
+    QFETCH(QStringList, bookIds);
+    QFETCH(bool, cardList);
+    QFETCH(QString, parent);
+    MainWindow window;
+    window.show(true);
+    QVERIFY(QMetaObject::invokeMethod(&window, "onEnterAppShortCut",
+                                      Q_ARG(QVector<QString>, bookIds.toVector()),
+                                      Q_ARG(QString, QStringLiteral("Poems"))));
+    auto *list = window.homeSheet()->findChild<KrecordSheet *>();
+    QCOMPARE(list && list->isVisible(), cardList);
+    VeBookListSheet *books = nullptr;
+    for (VeBookListSheet *sheet : window.homeSheet()->findChildren<VeBookListSheet *>())
+        if (sheet->isVisible())
+            books = sheet;
+    QCOMPARE(books != nullptr, !cardList);
+    if (books)
+        QCOMPARE(books->view()->m_parentBookId, parent);
 }
 
 void TestMainWindowSetup::reviewOrder()

@@ -1,5 +1,7 @@
 // Draws the dictionary sheet with results, the record pane and the history
 // popup in a skin and saves the pictures: OUT_PREFIX-results.png, -history.png.
+// With a third argument "--menu" it then opens the rank menu of a ranked row
+// and stays up, for a screenshot of the whole screen (scripts/screenshot).
 
 #include "dictfixture.h"
 #include "dictsheet.h"
@@ -56,5 +58,17 @@ int main(int argc, char **argv)
     QTest::mouseMove(list->viewport(), row.center());
     QTest::qWait(100);
     sheet.grab().save(prefix + QStringLiteral("-history.png"));
-    return 0;
+    if (argc < 4 || QLatin1String(argv[3]) != QLatin1String("--menu"))
+        return 0;
+
+    view->historyWidget()->hide();
+    QListWidget *results = view->form()->listWidget;
+    QListWidgetItem *ranked = results->findItems(QStringLiteral("abcde"), Qt::MatchExactly).value(0);
+    if (!ranked)
+        return 1;
+    const QRect rect = results->visualItemRect(ranked);
+    const QPoint rank(rect.right() - 8, rect.center().y());
+    QCursor::setPos(results->viewport()->mapToGlobal(rank));
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, rank);
+    return app.exec();
 }

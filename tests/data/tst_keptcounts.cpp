@@ -301,14 +301,15 @@ private slots:
                  {kOtherKbase, key(8), key(10)});
         });
         QTest::newRow("file from an older build") << Write([] {
-            for (const char *object :
-                 {"TRIGGER memcount_mems_insert", "TRIGGER memcount_mems_delete",
-                  "TRIGGER memcount_mems_update", "TRIGGER memcount_krecords_insert",
-                  "TRIGGER memcount_krecords_delete", "TRIGGER memcount_krecords_update",
-                  "TABLE memcount_kbase_levels", "TABLE memcount_book_levels",
-                  "TABLE memcount_kbase_due", "TABLE memcount_book_due",
-                  "TABLE memcount_version"})
-                exec(QStringLiteral("DROP %1").arg(QLatin1String(object)));
+            // Every trace of the kept counts goes, triggers first.
+            QStringList objects;
+            QSqlQuery q = exec("SELECT type, name FROM sqlite_master WHERE name LIKE "
+                               "'memcount%' AND type IN ('trigger', 'table') ORDER BY type DESC");
+            while (q.next())
+                objects << q.value(0).toString() + ' ' + q.value(1).toString();
+            QVERIFY(objects.size() > 5);
+            for (const QString &object : qAsConst(objects))
+                exec("DROP " + object);
             // Rows written by the older build, no count kept.
             addMem(key(23), 5, 5, kNow - 9);
             QVERIFY(VeDatabase::instance()->openFile(VeDatabase::instance()->fileName()));
@@ -342,7 +343,9 @@ private slots:
             const QString uid = users.at(VeRandom::bounded(2));
             const int level = VeRandom::bounded(-1, 16);
             const uint nrt = kNow + uint(VeRandom::bounded(-3, 4)) * 30;
-            switch (VeRandom::bounded(8)) {
+            const QString otherKey = key(VeRandom::bounded(30));
+            const QString otherUser = uid == kUser ? kOtherUser : kUser;
+            switch (VeRandom::bounded(10)) {
             case 0:
                 if (scalar("SELECT count(*) FROM mems WHERE uid=? AND krid=?", {uid, k}).toInt() ==
                     0)
@@ -374,6 +377,17 @@ private slots:
             case 7:
                 QVERIFY(VeMem::instance()->mark(krecord(VeSqlUtil::newMongoId(), k), level, 0) >=
                         -1);
+                break;
+            case 8:
+                // A row moved to another key, with a new level.
+                exec("UPDATE mems SET krid=?, level=? WHERE uid=? AND krid=? AND NOT EXISTS "
+                     "(SELECT 1 FROM mems WHERE uid=? AND krid=?)",
+                     {otherKey, level, uid, k, uid, otherKey});
+                break;
+            case 9:
+                exec("UPDATE mems SET uid=? WHERE uid=? AND krid=? AND NOT EXISTS (SELECT 1 FROM "
+                     "mems WHERE uid=? AND krid=?)",
+                     {otherUser, uid, k, otherUser, k});
                 break;
             }
             const QString difference = differences();

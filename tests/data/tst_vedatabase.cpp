@@ -4,7 +4,9 @@
 #include "vesqlutil.h"
 #include "vetestmain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
@@ -53,6 +55,16 @@ bool exec(const QString &sql, const QVariantList &values = {})
     for (const QVariant &v : values)
         query.addBindValue(v);
     return query.exec();
+}
+
+QByteArray sha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
 }
 
 QString readFile(const QString &path)
@@ -323,6 +335,73 @@ private slots:
         QCOMPARE(VeDatabase::instance()->fileName(), QString());
         QCOMPARE(m_warnings.size(), 1);
         QVERIFY(before.isEmpty() || VeDatabase::instance()->openFile(before));
+    }
+
+    void damagedFileIsKeptAsItWas_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("uid");
+        QTest::newRow("cut to half") << "half" << "d00000000000000000000001";
+        QTest::newRow("a page of random bytes") << "page" << "d00000000000000000000002";
+        QTest::newRow("a text file") << "text" << "d00000000000000000000003";
+        QTest::newRow("an empty file") << "empty" << "d00000000000000000000004";
+    }
+
+    void damagedFileIsKeptAsItWas()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, uid);
+        const QString path = userFile(uid);
+        QVERIFY(veBuildFixtureDatabase(path));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 8 * 4096);
+            if (damage == QLatin1String("half")) {
+                QVERIFY(file.resize(size / 2));
+            } else if (damage == QLatin1String("page")) {
+                QByteArray noise(4096, Qt::Uninitialized);
+                QRandomGenerator random(7);
+                for (char &c : noise)
+                    c = char(random.bounded(256));
+                QVERIFY(file.seek(3 * 4096));
+                QCOMPARE(file.write(noise), qint64(noise.size()));
+            } else {
+                QVERIFY(file.resize(0));
+                if (damage == QLatin1String("text"))
+                    file.write(QByteArray("these are not the rows you are looking for\n").repeated(50));
+            }
+        }
+        const QByteArray before = sha256(path);
+        const auto backups = [&] {
+            return QDir(m_data).entryList({QStringLiteral("velmora_") + uid + QStringLiteral("*.bak")});
+        };
+
+        // Told, asked, and answered No: the file stays byte for byte as it was.
+        AppPref *pref = AppPref::instance();
+        m_answer = false;
+        m_questions = 0;
+        m_warnings.clear();
+        pref->setUserId(uid);
+        QVERIFY(!VeDatabase::database().isOpen());
+        QCOMPARE(m_warnings.size(), 1);
+        const QStringList lines = m_warnings.first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("open %1 failed.").arg(path));
+        QVERIFY2(lines.size() == 2 && !lines.last().isEmpty(), qPrintable(m_warnings.first()));
+        QCOMPARE(m_questions, 1);
+        QCOMPARE(sha256(path), before);
+        QVERIFY(backups().isEmpty());
+
+        // Yes: the damaged file goes aside unchanged and a fresh one opens.
+        m_answer = true;
+        QVERIFY(VeDatabase::instance()->open());
+        QCOMPARE(VeDatabase::instance()->fileName(), path);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM mems")), 0);
+        QCOMPARE(backups().size(), 1);
+        QCOMPARE(sha256(m_data + QLatin1Char('/') + backups().first()), before);
+        m_answer = false;
+        pref->setUserId(kAlice);
     }
 
     void isValidField()

@@ -187,6 +187,25 @@ private slots:
         QCOMPARE(skin.loadCss(r + "/default/self.css"), QStringLiteral("self{}\n"));
     }
 
+    void includeFanOutIsBounded()
+    {
+        // Eight files, each including the next one ten times, would be read
+        // ten million times: the sheet is built from a bounded number of files.
+        const QString r = freshRoot(QStringLiteral("fanout"));
+        UxSkin skin(r + QStringLiteral("/default"));
+        for (int i = 0; i < 8; ++i) {
+            QByteArray text = "/*<--\n";
+            if (i < 7)
+                text += QByteArray("#include \"f" + QByteArray::number(i + 1) + ".css\"\n")
+                            .repeated(10);
+            text += "-->*/\nx{}\n";
+            write(QStringLiteral("default/f%1.css").arg(i), text);
+        }
+        const QString sheet = skin.loadCss(r + QStringLiteral("/default/f0.css"));
+        QCOMPARE(sheet.count(QStringLiteral("x{}")), UxSkin::maxIncludedFiles());
+        QVERIFY(traceLines("too many files") > 0);
+    }
+
     void skinDirMacro_data()
     {
         QTest::addColumn<QString>("text");

@@ -9,6 +9,8 @@
 #include "veapplication.h"
 #include "vepref.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QStackedLayout>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,6 +19,43 @@ inline QString veDemoArgument(const QStringList &args, const QString &name)
 {
     const int at = args.indexOf(name);
     return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+// The command line of a demo that saves pictures ("--out DIR") or stays on one
+// screen for scripts/screenshot ("--screen NAME"), in a skin ("--skin FOLDER",
+// "default" when not given).
+struct VeDemoCommandLine
+{
+    explicit VeDemoCommandLine(const QStringList &args)
+        : folder(veDemoArgument(args, QStringLiteral("--skin"))),
+          out(veDemoArgument(args, QStringLiteral("--out"))),
+          screen(veDemoArgument(args, QStringLiteral("--screen")))
+    {
+        if (folder.isEmpty())
+            folder = QStringLiteral("default");
+    }
+    // False, after the usage line, when neither is given; makes DIR otherwise.
+    bool ready(const char *usage) const
+    {
+        if (out.isEmpty() && screen.isEmpty()) {
+            qWarning("usage: %s", usage);
+            return false;
+        }
+        if (!out.isEmpty())
+            QDir().mkpath(out);
+        return true;
+    }
+
+    QString folder;
+    QString out;
+    QString screen;
+};
+
+// Lets queued work (layouts, skin rules, timers at zero) run before a picture.
+inline void veDemoSettle()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
 }
 
 // Makes PREF the application's settings, with style sheets read afresh at
@@ -94,4 +133,23 @@ struct VeDemoSkin
 
     QString root;
     QString folder;
+};
+
+// The pictures a demo saves: OUT/FOLDER_NAME.png of a widget, once the events
+// of the step before are handled; nothing is saved without OUT.
+struct VeDemoShots
+{
+    QString out;
+    QString folder;
+    const char *program;
+
+    void shoot(QWidget *widget, const QString &name) const
+    {
+        veDemoSettle();
+        if (out.isEmpty())
+            return;
+        const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);
+        if (!widget->grab().save(path))
+            qWarning("%s: cannot write %s", program, qPrintable(path));
+    }
 };

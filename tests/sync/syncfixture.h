@@ -126,13 +126,10 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// The world of a job test: general log lines captured, a stand-in on a free
-// port as the server, and the demo account logged in online.
-inline bool startServerAndLogIn(std::unique_ptr<VeSyncServer> &server)
+// The world with a stand-in on a free port as the current server.
+inline bool startServer(std::unique_ptr<VeSyncServer> &server)
 {
     setUpWorld();
-    VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
-    LogCapture::install();
     server.reset(new VeSyncServer);
     QString error;
     if (!server->start(&error)) {
@@ -140,7 +137,17 @@ inline bool startServerAndLogIn(std::unique_ptr<VeSyncServer> &server)
         return false;
     }
     AppPref::instance()->setServerDomain(server->baseUrl());
-    return loginOnline(QStringLiteral("demo@velmora.test"), QStringLiteral("demo-velmora-24"));
+    return true;
+}
+
+// The world of a job test: general log lines captured, a stand-in on a free
+// port as the server, and the demo account logged in online.
+inline bool startServerAndLogIn(std::unique_ptr<VeSyncServer> &server)
+{
+    VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
+    LogCapture::install();
+    return startServer(server)
+        && loginOnline(QStringLiteral("demo@velmora.test"), QStringLiteral("demo-velmora-24"));
 }
 
 } // namespace SyncFixture

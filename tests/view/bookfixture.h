@@ -6,8 +6,8 @@
 
 #include "../data/krecordfixture.h"
 
-#include "vebuiltskin.h"
 #include "vebooks.h"
+#include "vebuiltskin.h"
 
 #include <QSqlDatabase>
 
@@ -73,6 +73,5 @@ inline void addCollection(const QString &id, int first, int n, int dictEvery = 0
     }
     db.commit();
 }
-
 
 } // namespace BookFixture

@@ -76,7 +76,8 @@ int main(int argc, char **argv)
     view->collapse(kbaseRow(view, kbase(2)));
     view->setCurrentIndex(view->bookModel()->indexFromBookId(book(2)));
     const QModelIndex collection = view->bookModel()->indexFromBookId(book(5));
-    QTest::mouseMove(view->viewport(), view->visualRect(collection.sibling(collection.row(), 1)).center());
+    QTest::mouseMove(view->viewport(),
+                     view->visualRect(collection.sibling(collection.row(), 1)).center());
     QTest::qWait(200);
     sheet.grab().save(prefix + QStringLiteral("-tree.png"));
 

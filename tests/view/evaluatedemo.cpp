@@ -15,6 +15,7 @@
 #include "examchoicequestion.h"
 #include "mainwindow.h"
 #include "veapplication.h"
+#include "vedemohelpers.h"
 #include "verandom.h"
 #include "vetestworld.h"
 
@@ -28,26 +29,15 @@ int main(int argc, char **argv)
 {
     VeTestWorld world;
     VeApplication app(argc, argv);
-    app.setPref(AppPref::instance());
-    AppPref::instance()->setValue(QStringLiteral("disable_css_cache"), true);
+    veDemoSetPref(app, AppPref::instance());
     AppPref::instance()->setValue(QStringLiteral("autoread"), false);
     AppPref::instance()->setValue(QStringLiteral("evaluate_tip_hide"), false);
-    const QStringList args = app.arguments();
-    auto argument = [&args](const char *name) {
-        const int at = args.indexOf(QLatin1String(name));
-        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
-    };
-    QString folder = argument("--skin");
-    if (folder.isEmpty())
-        folder = QStringLiteral("default");
-    const QString out = argument("--out");
-    const QString screen = argument("--screen");
-    if (out.isEmpty() && screen.isEmpty()) {
-        qWarning("usage: evaluatedemo [--skin FOLDER] (--out DIR | --screen options|sheet|finish)");
+    const VeDemoCommandLine line(app.arguments());
+    if (!line.ready("evaluatedemo [--skin FOLDER] (--out DIR | --screen options|sheet|finish)"))
         return 2;
-    }
-    if (!out.isEmpty())
-        QDir().mkpath(out);
+    const QString &folder = line.folder;
+    const QString &out = line.out;
+    const QString &screen = line.screen;
     if (!open())
         return 1;
     panelWorld();
@@ -60,12 +50,8 @@ int main(int argc, char **argv)
     window.show(true);
     PictureFixture::useBuiltSkin(folder);
     window.widgetFrame()->resize(900, 680);
-    auto settle = [] {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-    };
     auto shoot = [&](const QString &name) {
-        settle();
+        veDemoSettle();
         if (out.isEmpty())
             return;
         const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);

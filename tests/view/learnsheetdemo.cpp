@@ -13,6 +13,7 @@
 #include "mainwindow.h"
 #include "studyoptionsheet.h"
 #include "veapplication.h"
+#include "vedemohelpers.h"
 #include "velearnfinishdialog.h"
 #include "vetestworld.h"
 
@@ -56,16 +57,8 @@ int main(int argc, char **argv)
     // After the window's start-up, which makes the stored skin current.
     PictureFixture::useBuiltSkin(folder);
     window.widgetFrame()->resize(900, 680);
-    auto settle = [] {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-    };
-    auto shoot = [&](const QString &name) {
-        settle();
-        const QString path = QStringLiteral("%1/%2_%3.png").arg(out, folder, name);
-        if (!window.widgetFrame()->grab().save(path))
-            qWarning("learnsheetdemo: cannot write %s", qPrintable(path));
-    };
+    const VeDemoShots shots{out, folder, "learnsheetdemo"};
+    auto shoot = [&](const QString &name) { shots.shoot(window.widgetFrame(), name); };
     shoot(QStringLiteral("home"));
 
     QMetaObject::invokeMethod(&window, "onLearn");

@@ -7,9 +7,9 @@
 #include "vetestmain.h"
 
 #include "apppref.h"
+#include "veabstractbookmodel.h"
 #include "vebooklistsheet.h"
 #include "vebooklistview.h"
-#include "veabstractbookmodel.h"
 #include "vebooktreemodel.h"
 #include "vechangebooksheetdelegate.h"
 #include "vefavbook.h"
@@ -26,8 +26,8 @@ using namespace BookFixture;
 
 namespace {
 
-const QStringList kActions = {"openBook", "selBook", "learnBook", "showStatBar", "addFavorite",
-                              "removeFavorite"};
+const QStringList kActions = {"openBook",    "selBook",     "learnBook",
+                              "showStatBar", "addFavorite", "removeFavorite"};
 
 // The enabled ones among the top-bar button and the shown actions, sorted.
 QStringList enabledOf(const VeBookListSheet &sheet)
@@ -108,8 +108,7 @@ void TestBookListSheet::actionStates_data()
     const QStringList all = {"topBarBtn", "openBook", "showStatBar"};
     QTest::newRow("kbase row") << 0 << kbase(1) << QStringList();
     QTest::newRow("the current book") << 0 << book(1) << all + QStringList{"addFavorite"};
-    QTest::newRow("another book")
-        << 0 << book(6) << all + QStringList{"selBook", "addFavorite"};
+    QTest::newRow("another book") << 0 << book(6) << all + QStringList{"selBook", "addFavorite"};
     QTest::newRow("a favourite") << 0 << book(5) << all + QStringList{"selBook"};
     QTest::newRow("a collection") << 0 << book(2) << QStringList{"openBook", "addFavorite"};
     QTest::newRow("favourites: a favourite")

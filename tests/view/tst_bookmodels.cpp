@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QSignalSpy>
+#include <QThread>
 
 using namespace BookFixture;
 
@@ -103,7 +104,8 @@ void TestBookModels::grouping_data()
     QTest::addColumn<QStringList>("tree");
     QTest::newRow("all: kbase rows in the order of their first book")
         << 0
-        << QStringList{"A:" + book(1) + "," + book(3), "B:" + book(2) + "," + book(4) + "," + book(5)};
+        << QStringList{"A:" + book(1) + "," + book(3),
+                       "B:" + book(2) + "," + book(4) + "," + book(5)};
     QTest::newRow("favourites, none") << 1 << QStringList();
     QTest::newRow("used, oldest first") << 2 << QStringList{"B:" + book(2), "A:" + book(1)};
 }
@@ -324,8 +326,8 @@ void TestBookModels::description()
     static bool filled = false;
     if (!filled) {
         addKrecords(book(40), kbase(1), 90000, 48);
-        addKrecord({90100, krecord(90100), book(40), kbase(1), 49, QStringLiteral("deco"),
-                    QString(), 1});
+        addKrecord(
+            {90100, krecord(90100), book(40), kbase(1), 49, QStringLiteral("deco"), QString(), 1});
         filled = true;
     }
     VeBookModel model;
@@ -390,6 +392,23 @@ void TestBookModels::currentBookRepaints()
     QCOMPARE(cells(), QList<QModelIndex>{markOf(book(4))});
     pref->setCurrentBookId(book(1));
     QCOMPARE(cells(), QList<QModelIndex>{markOf(book(1))});
+
+    // Signalled on another thread, as the sync thread may: the repaint still
+    // runs on the model's thread.
+    {
+        const QSignalBlocker quiet(pref);
+        pref->setCurrentBookId(book(2));
+    }
+    QThread *paintedOn = nullptr;
+    connect(
+        &model, &QAbstractItemModel::dataChanged, this,
+        [&] { paintedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QScopedPointer<QThread> sync(QThread::create([pref] { emit pref->currentBookChanged(); }));
+    sync->start();
+    QVERIFY(sync->wait(5000));
+    QTRY_VERIFY(paintedOn);
+    QCOMPARE(paintedOn, QThread::currentThread());
+    QCOMPARE(cells(), (QList<QModelIndex>{markOf(book(1)), markOf(book(2))}));
     pref->setCurrentBookId(QString());
 }
 

@@ -214,6 +214,11 @@ void TestDetailKrecordSheet::panelsPerQuestionType()
 
 void TestDetailKrecordSheet::pageKeysReachThePictureFrame()
 {
+    // A flag left on by a crash is put off when the sheet is built.
+    AppPref::instance()->setValue(QStringLiteral("detail_krecord_sheet"), true, false);
+    delete new DetailKrecordSheet;
+    QVERIFY(!AppPref::instance()->value(QStringLiteral("detail_krecord_sheet")).toBool());
+
     m_sheet->enter(book(kDetailBook), cardId(2), 0, true);
     m_sheet->show();
     QVERIFY(!AppPref::instance()->value(QStringLiteral("detail_krecord_sheet")).toBool());

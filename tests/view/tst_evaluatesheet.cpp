@@ -177,6 +177,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void noQuestion();
+    void sheetTakesItsBoxAlong();
     void unsavedHistoryIsReported();
     void tipArea();
     void historyLinks_data();
@@ -406,6 +407,8 @@ void TestEvaluateSheet::handIn()
     QVERIFY(!sheet->finishBox()->findChild<QPushButton *>(QStringLiteral("efViewScore"))
                  ->isVisible());
     QVERIFY(sheet->property("finishedBtnClicked").toBool());
+    // No option key or space bar answers below the open box.
+    QVERIFY(!choice()->hotKeys().first()->isEnabled());
     // A second hand-in while the box is open is no hand-in.
     EvaluateFinishBox *first = sheet->finishBox();
     QMetaObject::invokeMethod(sheet, "onFinishBtnClicked");
@@ -514,6 +517,17 @@ void TestEvaluateSheet::noQuestion()
     sheet->finishBox()->findChild<QPushButton *>(QStringLiteral("efEndEvaluateBtn"))->click();
     QCOMPARE(historyRows(), 0);
     QVERIFY(!sheet->isVisible());
+}
+
+void TestEvaluateSheet::sheetTakesItsBoxAlong()
+{
+    setEvalBooks({0, 0, 0, 0});
+    auto *other = new EvaluateSheet;
+    other->start(kbase(kEvalKbase), 50);
+    QPointer<EvaluateFinishBox> box = other->finishBox();
+    QVERIFY(box);
+    delete other;
+    QVERIFY(box.isNull());
 }
 
 void TestEvaluateSheet::unsavedHistoryIsReported()

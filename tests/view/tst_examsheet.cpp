@@ -101,6 +101,7 @@ private slots:
     void historyRows_data();
     void historyRows();
     void failedHistoryRowIsReported();
+    void panelsByKbaseKind();
     void selfGradingRecite();
     void notesPaneSetting();
     void historyLinkHoldsTheBook();
@@ -221,6 +222,8 @@ void TestExamSheet::nextAfterAnAnswerMovesOnce()
     sheet->nextAction()->trigger();
     QVERIFY(!sheet->pendingMove()->isActive());
     QCOMPARE(ec()->getCurIndex(), 2);
+    // A command, not a toggle.
+    QVERIFY(!sheet->nextAction()->isChecked());
     QTest::qWait(PendingMove::kDelayMs + 300);
     QCOMPARE(ec()->getCurIndex(), 2);
     QCOMPARE(ec()->getQuestionStates().at(0), 1);
@@ -465,23 +468,50 @@ void TestExamSheet::failedHistoryRowIsReported()
     QVERIFY(sheet->isEnabled());
 }
 
+void TestExamSheet::panelsByKbaseKind()
+{
+    // A kind-0 kbase asks every word as a multiple choice; the first panel
+    // already holds the exam's right position.
+    startWords(1, 7);
+    QVERIFY(choice());
+    QCOMPARE(choice()->displayType, int(VE_QUESTION_DISPLAY_EXAM));
+    QCOMPARE(choice()->rightOptionPosition(), ec()->getCurRightAnswer());
+    QCOMPARE(ec()->getCurChoices().size(), 4);
+
+    // Another kbase: each question in the panel of its own type.
+    sheet->start(book(kPassageBook), kbase(kPassageKbase), -1, 6, VE_QUESTION_TYPE_RECITE);
+    QSet<QString> seen;
+    for (int i = 0; i < 6; ++i) {
+        goTo(i);
+        auto *panel = qobject_cast<QuestionBase *>(sheet->currentQuestionPanel());
+        QVERIFY(panel);
+        const bool recite = ec()->item().qtype == VE_QUESTION_TYPE_RECITE;
+        QCOMPARE(QLatin1String(panel->metaObject()->className()),
+                 QLatin1String(recite ? "ReciteQuestion" : "PictureQuestion"));
+        QCOMPARE(panel->displayType,
+                 int(recite ? VE_QUESTION_DISPLAY_EXAM : VE_QUESTION_DISPLAY_STUDY));
+        seen << panel->metaObject()->className();
+    }
+    QCOMPARE(seen.size(), 2);
+}
+
 void TestExamSheet::selfGradingRecite()
 {
     sheet->start(book(kPassageBook), kbase(kPassageKbase), -1, 6, VE_QUESTION_TYPE_RECITE);
     QCOMPARE(ec()->getTotalCount(), 6);
-    // Move to a passage: the kbase is not of kind 0, so it gets its own panel.
-    int passage = -1;
-    for (int i = 0; i < 6 && passage < 0; ++i) {
+    // The passages among the questions; the kbase is not of kind 0, so they
+    // get the recite panel.
+    QList<int> passages;
+    for (int i = 0; i < 6; ++i) {
         ec()->moveTo(i);
         if (ec()->item().qtype == VE_QUESTION_TYPE_RECITE)
-            passage = i;
+            passages << i;
     }
-    QVERIFY(passage >= 0);
+    QCOMPARE(passages.size(), 4);
     ec()->moveTo(0);
-    goTo(passage);
+    goTo(passages.at(0));
     auto *recite = qobject_cast<ReciteQuestion *>(sheet->currentQuestionPanel());
     QVERIFY(recite);
-    QCOMPARE(recite->displayType, int(VE_QUESTION_DISPLAY_EXAM));
     part<QPushButton>("forget")->click();
     QVERIFY(recite->answerShown);
     QCOMPARE(ec()->getCurQuestionState(), 2);
@@ -490,6 +520,13 @@ void TestExamSheet::selfGradingRecite()
     part<QPushButton>("known")->click();
     QCOMPARE(ec()->getCurQuestionState(), 2);
     QVERIFY(sheet->pendingMove()->isActive());
+
+    // After a jump by the answer card the next question can be graded.
+    goTo(passages.at(1));
+    QVERIFY(!sheet->pendingMove()->isActive());
+    part<QPushButton>("known")->click();
+    QCOMPARE(ec()->getCurQuestionState(), 1);
+    QCOMPARE(ec()->getCurUserAnswer(), ec()->getCurRightAnswer());
 }
 
 void TestExamSheet::notesPaneSetting()

@@ -243,6 +243,18 @@ void TestKrecordSheet::rowHeight()
     for (int l = 0; l <= 6; ++l)
         QCOMPARE(KRECORD_ITEM_HEIGHT(l), heights.at(l));
     QCOMPARE(m_sheet->model()->setData(m_sheet->model()->index(0, 0), 3, Qt::EditRole), false);
+
+    // The user's font size change sets the rows' height again.
+    UxSkinItemModel *skins = UxSkinItemModel::instance();
+    const QString before = skins->currentSkinUrl();
+    QString url = before;
+    UxSkin::setFontSizeLevelToUrl(url, 5);
+    QVERIFY(skins->setCurrentSkin(url));
+    skins->emitFontSizeChanged();
+    QCOMPARE(m_sheet->table()->rowHeight(1), 70);
+    QVERIFY(skins->setCurrentSkin(before));
+    skins->emitFontSizeChanged();
+    QCOMPARE(m_sheet->table()->rowHeight(1), KRECORD_ITEM_HEIGHT(level));
 }
 
 void TestKrecordSheet::separatorLines_data()
@@ -385,6 +397,11 @@ void TestKrecordSheet::pressOutsideTheSquareOnlySelects()
 
 void TestKrecordSheet::openingACard()
 {
+    // A flag left on by a crash is put off when the sheet is built.
+    AppPref::instance()->setValue(QStringLiteral("krecord_sheet"), true, false);
+    delete new KrecordSheet;
+    QCOMPARE(AppPref::instance()->value(QStringLiteral("krecord_sheet")).toBool(), false);
+
     startWith(kSmallBook);
     QList<QVariantList> opened;
     connect(m_sheet, &KrecordSheet::enterKrecordItem, this,

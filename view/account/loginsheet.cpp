@@ -177,14 +177,6 @@ void LoginSheet::setUiDisabled(bool disabled)
         widget->setDisabled(disabled);
 }
 
-void LoginSheet::infoBox(const QString &text, const QString &objectName)
-{
-    UxMessageBox *box = UxMessageBox::info(text, QString(), true);
-    if (!objectName.isEmpty())
-        box->setObjectName(objectName);
-    connect(box, &UxMessageBox::clicked, this, &VeSheet::onMsgClicked);
-}
-
 void LoginSheet::onLoginButtonClicked()
 {
     const QString email = ui->emailLineEdit->text();
@@ -199,12 +191,14 @@ void LoginSheet::onLoginButtonClicked()
         return;
     }
     if (password.size() < kMinPassword || password.size() > kMaxPassword) {
-        infoBox(QCoreApplication::translate("RegisterSheet", "Wrong Password"));
+        infoBox(QCoreApplication::translate("RegisterSheet", "Wrong Password"), QString(),
+                ui->passwordLineEdit);
         ui->passwordLineEdit->setFocus();
         return;
     }
     if (!ui->checkCodeFrame->isHidden() && code.isEmpty()) {
-        infoBox(QCoreApplication::translate("RegisterSheet", "Please Input Check Code"));
+        infoBox(QCoreApplication::translate("RegisterSheet", "Please Input Check Code"), QString(),
+                ui->checkCodeLineEdit);
         ui->checkCodeLineEdit->setFocus();
         return;
     }
@@ -285,9 +279,7 @@ void LoginSheet::onGetCheckCodeClicked()
 
 void LoginSheet::onCheckCodeSucceed()
 {
-    QPixmap picture;
-    if (picture.load(VeSessionController::instance()->checkCodeImagePath()))
-        ui->checkCodeIcon->setPixmap(picture);
+    showCheckCode(ui->checkCodeIcon);
 }
 
 void LoginSheet::onCheckCodeFailed() {}
@@ -322,47 +314,32 @@ void LoginSheet::onEmailEditChanged()
 {
     // The box keeps what the user chose; only its own changes write the
     // setting.
-    ui->emailLineEdit->clearFocus();
-    ui->emailLineEdit->setFocus();
+    refocus(ui->emailLineEdit);
 }
 
 void LoginSheet::onPasswordEditChanged()
 {
-    if (!ui->passwordLineEdit->hasFocus())
-        return;
-    ui->passwordLineEdit->clearFocus();
-    ui->passwordLineEdit->setFocus();
+    refocus(ui->passwordLineEdit);
 }
 
 void LoginSheet::onCheckCodeEditChanged()
 {
-    if (!ui->checkCodeLineEdit->hasFocus())
-        return;
-    ui->checkCodeLineEdit->clearFocus();
-    ui->checkCodeLineEdit->setFocus();
-}
-
-void LoginSheet::markInput(QWidget *frame, bool active)
-{
-    frame->setProperty("login_input", active);
-    frame->style()->unpolish(frame);
-    frame->style()->polish(frame);
-    frame->update();
+    refocus(ui->checkCodeLineEdit);
 }
 
 void LoginSheet::onEmailEditClicked(bool active)
 {
-    markInput(ui->emailFrame, active);
+    markInput(ui->emailFrame, "login_input", active);
 }
 
 void LoginSheet::onPasswordEditClicked(bool active)
 {
-    markInput(ui->passwordFrame, active);
+    markInput(ui->passwordFrame, "login_input", active);
 }
 
 void LoginSheet::onCheckCodeEditClicked(bool active)
 {
-    markInput(ui->checkCodeEditFrame, active);
+    markInput(ui->checkCodeEditFrame, "login_input", active);
 }
 
 bool LoginSheet::eventFilter(QObject *watched, QEvent *event)

@@ -61,9 +61,6 @@ private slots:
     void initFocus();
 
 private:
-    void infoBox(const QString &text, const QString &objectName = QString());
-    static void markInput(QWidget *frame, bool active);
-
     Ui_loginsheet *ui = nullptr;
     QFrame *m_form = nullptr;
     bool m_lastClickedAutoLogin = false;

@@ -7,10 +7,15 @@
 
 #include <QLayout>
 #include <QPixmap>
+#include <QPointer>
 
 VeVisitorAlertDialog *VeVisitorAlertDialog::instance()
 {
-    static VeVisitorAlertDialog *dialog = new VeVisitorAlertDialog;
+    // The notice lives in the main window's dialog frame and goes with it; a
+    // window made later gets a notice of its own.
+    static QPointer<VeVisitorAlertDialog> dialog;
+    if (!dialog)
+        dialog = new VeVisitorAlertDialog;
     return dialog;
 }
 

@@ -1,12 +1,16 @@
 #include "webbottombarsheet.h"
 
 #include "apppref.h"
+#include "uxmessagebox.h"
+#include "vesessioncontroller.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -83,4 +87,41 @@ void WebBottomBarSheet::onDeclare()
 void WebBottomBarSheet::onContactUs()
 {
     openServerPage(QStringLiteral("site/company/view/contact"));
+}
+
+void WebBottomBarSheet::infoBox(const QString &text, const QString &objectName, QWidget *focusAfter)
+{
+    UxMessageBox *box = UxMessageBox::info(text, QString(), true);
+    if (!objectName.isEmpty())
+        box->setObjectName(objectName);
+    connect(box, &UxMessageBox::clicked, this, &VeSheet::onMsgClicked);
+    if (focusAfter)
+        connect(box, &UxMessageBox::clicked, focusAfter, [focusAfter] { focusAfter->setFocus(); });
+}
+
+void WebBottomBarSheet::markInput(QWidget *frame, const char *property, bool active)
+{
+    frame->setProperty(property, active);
+    frame->style()->unpolish(frame);
+    frame->style()->polish(frame);
+    frame->update();
+}
+
+void WebBottomBarSheet::refocus(QWidget *edit)
+{
+    if (!edit->hasFocus())
+        return;
+    edit->clearFocus();
+    edit->setFocus();
+}
+
+void WebBottomBarSheet::showCheckCode(QLabel *label)
+{
+    QPixmap picture;
+    if (!picture.load(VeSessionController::instance()->checkCodeImagePath()))
+        return;
+    const int rowHeight = 24;
+    if (picture.height() > rowHeight)
+        picture = picture.scaledToHeight(rowHeight, Qt::SmoothTransformation);
+    label->setPixmap(picture);
 }

@@ -42,6 +42,8 @@ void DictSheet::onOK()
 
 void DictSheet::onStudy()
 {
+    // The bottom bar's entries are commands, not switches.
+    m_remember->setChecked(false);
     m_view->learn();
 }
 
@@ -58,6 +60,7 @@ void DictSheet::slotUpdateButtonUi(bool enabled)
 
 void DictSheet::emptyHisRec()
 {
+    m_clearCache->setChecked(false);
     const int answer = UxMessageBox::questionEx(
         tr("You confirm whether empty inquires the history items?"), QString(), 160,
         QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No, true);

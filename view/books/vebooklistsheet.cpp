@@ -194,9 +194,8 @@ void VeBookListSheet::onSelectedBookChanged(const QString &bookId, bool hasSubBo
     m_learnBook->setEnabled(pickable);
     m_showStatBar->setEnabled(pickable);
     if (m_addFavorite->isVisible())
-        m_addFavorite->setEnabled(
-            !bookId.isEmpty() &&
-            !VeFavBook::instance()->isFavorited(AppPref::instance()->userId(), bookId));
+        m_addFavorite->setEnabled(!bookId.isEmpty() && !VeFavBook::instance()->isFavorited(
+                                                           AppPref::instance()->userId(), bookId));
     if (m_removeFavorite->isVisible())
         m_removeFavorite->setEnabled(m_openBook->isEnabled());
 }
@@ -274,7 +273,8 @@ void VeBookListSheet::onShowStatBar()
     if (id.isEmpty())
         return;
     if (!m_statBar) {
-        m_statBar = new VeStatBarDialog(Qt::WindowSystemMenuHint | Qt::MSWindowsFixedSizeDialogHint);
+        m_statBar =
+            new VeStatBarDialog(Qt::WindowSystemMenuHint | Qt::MSWindowsFixedSizeDialogHint);
         m_statBar->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     m_statBar->changeBook(id);

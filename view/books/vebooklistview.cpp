@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTimer>
 
 VeBookListView::VeBookListView(QWidget *parent) : QTreeView(parent)
@@ -31,6 +32,12 @@ VeBookListView::VeBookListView(QWidget *parent) : QTreeView(parent)
 
 VeBookListView::~VeBookListView()
 {
+    // The view lets go of the model before the model goes, telling no one:
+    // the sheet around it is going too.
+    const QSignalBlocker quiet(this);
+    QItemSelectionModel *selection = selectionModel();
+    setModel(nullptr);
+    delete selection;
     delete m_model;
 }
 

@@ -31,8 +31,7 @@ std::vector<VeBook> VeBookModel::readPage()
     std::vector<VeBook> page;
     // A page is full by the member rows read, the dictionary books left out
     // of it included: only a short page ends the list.
-    const int read =
-        VeBooks::instance()->childBookList(page, m_parentBookId, &m_next, kPageSize);
+    const int read = VeBooks::instance()->childBookList(page, m_parentBookId, &m_next, kPageSize);
     m_hasMore = read == kPageSize;
     return page;
 }

@@ -1,7 +1,7 @@
 #include "vechangebooksheetdelegate.h"
 
-#include "veabstractbookmodel.h"
 #include "uxskinitemmodel.h"
+#include "veabstractbookmodel.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -43,8 +43,8 @@ void VeChangeBookSheetDelegate::paint(QPainter *painter, const QStyleOptionViewI
                                        ? QPixmap::fromImage(decoration.value<QImage>())
                                        : QItemDelegate::decoration(option, decoration);
             if (!pixmap.isNull())
-                painter->drawPixmap(cell.left() + 6, cell.top() + (cell.height() - pixmap.height()) / 2,
-                                    pixmap);
+                painter->drawPixmap(cell.left() + 6,
+                                    cell.top() + (cell.height() - pixmap.height()) / 2, pixmap);
             textX = cell.left() + 42;
         }
         const QString name = index.data(Qt::DisplayRole).toString();
@@ -74,9 +74,9 @@ void VeChangeBookSheetDelegate::paint(QPainter *painter, const QStyleOptionViewI
             setPixelSizeIf(font, m_descFontSize);
             painter->setFont(font);
             painter->setPen(QColor(118, 118, 118));
-            painter->drawText(QRectF(QPointF(textX, cell.top() + h + 2),
-                                     QPointF(cell.right(), cell.bottom())),
-                              description, QTextOption());
+            painter->drawText(
+                QRectF(QPointF(textX, cell.top() + h + 2), QPointF(cell.right(), cell.bottom())),
+                description, QTextOption());
         }
         painter->restore();
         return;
@@ -114,7 +114,8 @@ void VeChangeBookSheetDelegate::drawButton(QPainter *painter, const QRect &rect,
     QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter, widget);
 }
 
-void VeChangeBookSheetDelegate::drawFocus(QPainter *, const QStyleOptionViewItem &, const QRect &) const
+void VeChangeBookSheetDelegate::drawFocus(QPainter *, const QStyleOptionViewItem &,
+                                          const QRect &) const
 {
 }
 

@@ -3,7 +3,9 @@
 #include "apppref.h"
 #include "evaluatefinishbox.h"
 #include "evaluateoptionsheet.h"
+#include "exampaneloptions.h"
 #include "historylink.h"
+#include "pendingmove.h"
 #include "questionbase.h"
 #include "questioncreator.h"
 #include "ui_evaluatesheet.h"
@@ -32,6 +34,11 @@ EvaluateSheet::EvaluateSheet(QWidget *parent) : VeSheet(parent), ui(new Ui_Evalu
 
 EvaluateSheet::~EvaluateSheet()
 {
+    // Without a main window the finish box has no parent to take it along.
+    if (box) {
+        box->disconnect(this);
+        delete box;
+    }
     delete ui;
 }
 
@@ -73,16 +80,18 @@ void EvaluateSheet::init()
     connect(finishButton, &QToolButton::clicked, this, &EvaluateSheet::onFinishBtnClicked);
     connect(ui->forget, &QPushButton::clicked, this, &EvaluateSheet::onLearnButtonClicked);
 
-    pendingMove = new QTimer(this);
-    pendingMove->setObjectName(QStringLiteral("pendingMove"));
-    pendingMove->setSingleShot(true);
-    pendingMove->setInterval(kMoveDelayMs);
-    connect(pendingMove, &QTimer::timeout, this, &EvaluateSheet::onPendingMove);
+    pendingMove = new PendingMove(this, [this] { return controller->getCurIndex(); });
+    connect(pendingMove, &PendingMove::moveDue, this, &EvaluateSheet::onPendingMove);
 }
 
 EvaluateFinishBox *EvaluateSheet::finishBox() const
 {
     return box;
+}
+
+QTimer *EvaluateSheet::pendingMoveTimer() const
+{
+    return pendingMove;
 }
 
 void EvaluateSheet::setOptionSheet(EvaluateOptionSheet *sheet)
@@ -164,10 +173,7 @@ void EvaluateSheet::updateItem()
 
 void EvaluateSheet::updateUiForCurrentQuestion(const VeKrecord &krecord)
 {
-    QVariantMap options;
-    options.insert(QStringLiteral("type"), int(VE_QUESTION_TYPE_EXAMCHOICE));
-    options.insert(QStringLiteral("interferent"), QVariant::fromValue(controller->randomSampling(3)));
-    options.insert(QStringLiteral("maxTryTimes"), 1);
+    const QVariantMap options = ExamPanelOptions::choice(controller, 1);
 
     if (panel) {
         QuestionCreator::instance()->resetQuestionBaseData(panel, krecord, options);
@@ -198,20 +204,14 @@ void EvaluateSheet::moveNext()
     }
 }
 
-void EvaluateSheet::armPendingMove()
-{
-    pendingIndex = controller->getCurIndex();
-    pendingMove->start();
-}
-
 void EvaluateSheet::cancelPendingMove()
 {
-    pendingMove->stop();
+    pendingMove->cancel();
 }
 
 void EvaluateSheet::onPendingMove()
 {
-    if (!handingIn() && controller->getCurIndex() == pendingIndex)
+    if (!handingIn())
         moveNext();
 }
 
@@ -220,9 +220,7 @@ void EvaluateSheet::answerAndMoveLater()
     setAnswerShown(true);
     if (panel)
         panel->showAnswer(true, false);
-    // The clock stops by itself 30 s after the last press.
-    timer->pressTimer();
-    armPendingMove();
+    pendingMove->armAfterAnswer(controller->getCurIndex());
 }
 
 void EvaluateSheet::onOptionItemSelected(int)

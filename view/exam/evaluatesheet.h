@@ -7,6 +7,7 @@
 
 class EvaluateFinishBox;
 class EvaluateOptionSheet;
+class PendingMove;
 class QAction;
 class QLabel;
 class QTimer;
@@ -38,10 +39,8 @@ public:
 
     QuestionBase *questionPanel() const { return panel; }
     EvaluateFinishBox *finishBox() const;
-    QTimer *pendingMoveTimer() const { return pendingMove; }
+    QTimer *pendingMoveTimer() const;
     int currentEstimate() const { return estimate; }
-
-    static constexpr int kMoveDelayMs = 1000;
 
 public slots:
     void start(const QString &kbaseId, int count = 0);
@@ -75,7 +74,6 @@ private:
     void onMessageBoxClose(EvaluateFinishBox *finish);
     // Shows the answer of the current question and moves on a second later.
     void answerAndMoveLater();
-    void armPendingMove();
     void cancelPendingMove();
     void saveResult(EvaluateFinishBox *finish);
     void setHotKeysEnabled(bool enabled);
@@ -101,9 +99,7 @@ private:
     QString timeText;
     int estimate = 0;
     unsigned int elapsedSeconds = 0;
-    QTimer *pendingMove = nullptr;
-    // The 1-based position the pending move was armed on.
-    int pendingIndex = 0;
+    PendingMove *pendingMove = nullptr;
     // The panel's next right-or-wrong report belongs to an answer that counts;
     // a choice made after giving up only moves on.
     bool countNextResult = false;

@@ -29,6 +29,8 @@ ExamOptionSheet::ExamOptionSheet(QWidget *parent)
     setTitle(tr("Please select the examination detail"));
     startExamAction = addBottomBarAction(tr("Start exam"), QString(), false);
     connect(startExamAction, &QAction::triggered, this, &ExamOptionSheet::onStartExam);
+    connect(startExamAction, &QAction::triggered, startExamAction,
+            [this] { startExamAction->setChecked(false); });
     setProperty(kShowInfo, false);
 
     auto *flow = new FlowLayout(ui->examQuestionNumFrame, -1, -1, -1);

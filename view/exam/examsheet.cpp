@@ -45,6 +45,11 @@ ExamSheet::ExamSheet(QWidget *parent) : VeSheet(parent), ui(new Ui_examsheet)
 
 ExamSheet::~ExamSheet()
 {
+    // The finish box has no parent to take it along.
+    if (box) {
+        box->disconnect(this);
+        delete box;
+    }
     delete ui;
 }
 
@@ -54,6 +59,9 @@ void ExamSheet::init()
     setProperty("grab_key_type", QStringLiteral("examsheet"));
     auto *splitter = new QSplitter(this);
     ui->setupUi(splitter);
+    // The question takes what the answer card does not need.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     setCenterWidget(splitter);
     showTopBar(false);
     showBottomBar(true);
@@ -85,6 +93,10 @@ void ExamSheet::init()
     addToolbarSpacer();
     showHistoryAction = addBottomBarAction(tr("History"), QString(), false);
     connect(showHistoryAction, &QAction::triggered, this, &ExamSheet::onShowHistory);
+    // The entries are commands: none stays pressed.
+    for (QAction *action : {prevAction, forwardAction, hideTipAction, showTipAction,
+                            restartExamAction, showHistoryAction})
+        connect(action, &QAction::triggered, action, [action] { action->setChecked(false); });
 
     controller = VeExamController::instance();
     connect(controller, &VeExamController::lastExam, this, &ExamSheet::onLastExam);
@@ -190,8 +202,7 @@ void ExamSheet::prepareStart()
 {
     updateItem();
     setProperty(kAnswerShown, false);
-    ui->examBottomWidget->start(controller->getQuestionStates(), inReview(),
-                                controller->getCurIndex() - 1);
+    refreshCard();
     ui->known->setEnabled(true);
     ui->forget->setEnabled(true);
 }
@@ -333,33 +344,30 @@ void ExamSheet::onNextAction()
 void ExamSheet::moveNext()
 {
     move->cancel();
-    if (!controller->next())
-        return;
-    updateItem();
-    setProperty(kAnswerShown, false);
-    ui->examBottomWidget->start(controller->getQuestionStates(), inReview(),
-                                controller->getCurIndex() - 1);
+    if (controller->next())
+        showMovedTo();
 }
 
 void ExamSheet::movePre()
 {
     move->cancel();
-    if (!controller->previous())
-        return;
-    updateItem();
-    setProperty(kAnswerShown, false);
-    ui->examBottomWidget->start(controller->getQuestionStates(), inReview(),
-                                controller->getCurIndex() - 1);
+    if (controller->previous())
+        showMovedTo();
 }
 
 void ExamSheet::onCardSelectionChanged(int index)
 {
     move->cancel();
-    if (!controller->moveTo(index))
-        return;
+    if (controller->moveTo(index))
+        showMovedTo();
+}
+
+void ExamSheet::showMovedTo()
+{
     updateItem();
+    // The new question has not been graded yet.
     setProperty(kAnswerShown, false);
-    ui->examBottomWidget->start(controller->getQuestionStates(), inReview(), index);
+    refreshCard();
 }
 
 void ExamSheet::showNotice(const QString &text, const QString &name)
@@ -385,8 +393,7 @@ void ExamSheet::onLastExam()
         return;
     showNotice(tr("Here is the last question."), QStringLiteral("notifyLast"));
     setProperty(kAnswerShown, false);
-    ui->examBottomWidget->start(controller->getQuestionStates(), inReview(),
-                                controller->getCurIndex() - 1);
+    refreshCard();
     setHotKeysEnabled(false);
 }
 
@@ -415,6 +422,13 @@ void ExamSheet::onManualFinished(bool right)
         controller->setPassedCount();
     else
         controller->setUnpassedCount();
+    refreshCard();
+}
+
+void ExamSheet::refreshCard()
+{
+    ui->examBottomWidget->start(controller->getQuestionStates(), inReview(),
+                                controller->getCurIndex() - 1);
 }
 
 void ExamSheet::onLearnButtonClicked(int id)
@@ -433,6 +447,7 @@ void ExamSheet::onLearnButtonClicked(int id)
         controller->setPassedCount();
         controller->setCurUserAnswer(controller->getCurRightAnswer());
     }
+    refreshCard();
 }
 
 void ExamSheet::onLearnTimerChanged(uint seconds)
@@ -573,8 +588,7 @@ void ExamSheet::onViewScoreBtnClicked()
     dismissFinishBox();
     setProperty(kFinished, true);
     setProperty(kReview, true);
-    ui->examBottomWidget->start(controller->getQuestionStates(), true,
-                                controller->getCurIndex() - 1);
+    refreshCard();
     onShowTip();
     ui->known->setEnabled(false);
     ui->forget->setEnabled(false);

@@ -100,6 +100,10 @@ private:
     // the user when the row could not be written.
     void closeAfterResult(bool save);
     void setHotKeysEnabled(bool enabled);
+    // The answer card shows the states and the current question as they are.
+    void refreshCard();
+    // Shows the question the controller moved to.
+    void showMovedTo();
     QuestionBase *panel() const;
     int panelTypeOf(const VeKrecord &krecord) const;
 

@@ -77,7 +77,7 @@ QWidget *MainFrame::navigationView()
     // The edition's own book, when it holds books, lists them; otherwise the
     // book-app catalogue.
     const VelmoraData *edition = VeVelmora::instance()->velmora();
-    if (edition && edition->id != -1) {
+    if (edition && edition->id != -1 && !edition->bkid.isEmpty()) {
         const VeBook root = VeBooks::instance()->bookById(edition->bkid);
         if (VeAbstractBookModel::hasSubBook(root.type)) {
             auto *view = new VeBookListView(ui->folderFrame);
