@@ -909,7 +909,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
     VeSheetManager::instance()->closeTopSheets(m_homeSheet);
     m_closing = false;
     VeMemSave::instance()->wait();
-    if (!syncing && !property("syncBeforeClose").toBool()) {
+    // Logged in offline, a last sync would wait for a login that cannot
+    // come: the rows stay marked and go up at the next start.
+    const bool online =
+        VeSessionController::instance()->loginState() == VeSessionController::STATE_ONLINE;
+    if (!syncing && online && !property("syncBeforeClose").toBool()) {
         AppPref *pref = AppPref::instance();
         const QString uid = pref->value(QStringLiteral("logout"), 0).toInt() != 0
                                 ? AppPref::visitorId()

@@ -527,7 +527,9 @@ void VeDataSyncController::onLoginSucceed()
             emit syncStarted();
         return;
     }
-    // Offline: what was asked for cannot run; the user hears why.
+    // Offline: what was asked for cannot run; the user hears why. A server
+    // login of an earlier session is over.
+    m_serverLogin.store(false);
     bool queued = false;
     {
         QMutexLocker lock(&m_mutex);

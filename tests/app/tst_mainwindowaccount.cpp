@@ -134,6 +134,7 @@ private slots:
     void closingTheWaitBoxQuits();
     void closeDuringAStudyRun();
     void failedLastSyncStillQuits();
+    void offlineCloseQuitsAtOnce();
     void visitor();
 
 private:
@@ -510,6 +511,38 @@ void TestMainWindowAccount::failedLastSyncStillQuits()
     QVERIFY(!m_window->closeBox());
     QVERIFY(!serverKrids(*m_server).contains(QStringLiteral("c00000000000000000000003")));
     QCOMPARE(unsentMems(QStringLiteral("c00000000000000000000003")), 1);
+}
+
+void TestMainWindowAccount::offlineCloseQuitsAtOnce()
+{
+    // Logged in offline, with rows to send: the window closes at once and the
+    // rows stay for the next start, instead of waiting on a sync that needs a
+    // login first.
+    logIn();
+    VeSessionController *session = VeSessionController::instance();
+    session->logout();
+    QTRY_COMPARE(session->currentAction(), int(VeSessionController::ACTION_NONE));
+    m_server->stop();
+    QSignalSpy succeeded(session, &VeSessionController::loginSucceed);
+    QVERIFY(session->login(kDemo, kDemoPassword, QString()));
+    const bool loggedIn = succeeded.wait(20000);
+    QString error;
+    QVERIFY2(m_server->start(&error), qPrintable(error));
+    AppPref::instance()->setServerDomain(m_server->baseUrl());
+    SyncFixture::writeFile(QFileInfo(AppPref::instance()->serversFile()).absolutePath()
+                               + QStringLiteral("/servers_local.txt"),
+                           "[General]\nlocal=" + m_server->baseUrl().toUtf8() + "\n");
+    QVERIFY(loggedIn);
+    QCOMPARE(session->loginState(), int(VeSessionController::STATE_OFFLINE));
+    QVERIFY(!VeDataSyncController::instance()->hasServerLogin());
+    addUnsentMem(QStringLiteral("c00000000000000000000004"));
+    QVERIFY(m_window->closeByUser());
+    QCOMPARE(m_window->quits, 1);
+    QVERIFY(!m_window->closeBox());
+    QCOMPARE(unsentMems(QStringLiteral("c00000000000000000000004")), 1);
+    // The next case logs in online again.
+    session->logout();
+    QTRY_COMPARE(session->currentAction(), int(VeSessionController::ACTION_NONE));
 }
 
 void TestMainWindowAccount::visitor()
