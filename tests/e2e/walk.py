@@ -674,6 +674,12 @@ def step_logout_offline(app, server, user, words, shown_counts):
 
 def step_restart(app, server, user, port):
     pending = user.unsent()
+    # The sync after the offline study said it could not reach the server;
+    # a person answers that box before closing the window.
+    if "can't connect server" in json.dumps(app.report()):
+        app.click(wait_for(app.clock, "the OK of the offline warning",
+                           lambda: button_with_text(app, "OK"), 10, 0.2))
+        app.wait_gone("the offline warning", 10, cls="UxMessageBox")
     close = app.wait_widget("the window's close button", name="closeBtn", enabled=True)
     app.click(close)
     # With rows pending the last sync may ask to wait; it cannot reach the

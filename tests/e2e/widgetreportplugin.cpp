@@ -2,7 +2,6 @@
 
 #include "widgetreporter.h"
 
-#include <QCoreApplication>
 
 QObject *WidgetReportPlugin::create(const QString &key, const QString &)
 {
@@ -11,5 +10,6 @@ QObject *WidgetReportPlugin::create(const QString &key, const QString &)
     const QString dir = qEnvironmentVariable("VELMORA_WIDGET_REPORT_DIR");
     if (dir.isEmpty())
         return nullptr;
-    return new WidgetReporter(dir, QCoreApplication::instance());
+    // Qt owns what a generic plugin makes and deletes it with the application.
+    return new WidgetReporter(dir);
 }
