@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test asan check-asan fuzz run bench clean format
+.PHONY: all deps configure build test asan check-asan fuzz e2e run bench clean format
 
 all: build
 
@@ -31,6 +31,11 @@ asan: check-asan
 fuzz:
 	@scripts/install-deps --fuzz
 	@JOBS=$(JOBS) scripts/run-fuzz $(CURDIR)/build-fuzz
+
+# The end-to-end walk on a real X server (Xvfb); its screenshots stay in
+# $(BUILD)/e2e.
+e2e: build
+	@cd $(BUILD) && ctest -L e2e --output-on-failure
 
 run: build
 	@scripts/run $(BUILD)

@@ -17,6 +17,10 @@ VeUserinfoStat::VeUserinfoStat(QWidget *parent, Qt::WindowFlags flags)
     : QFrame(parent, flags), ui(new Ui_Form)
 {
     ui->setupUi(this);
+    // The study times are long texts in a narrow column: they wrap rather
+    // than being cut.
+    ui->lbtimevalue->setWordWrap(true);
+    ui->lbtotaltimevalue->setWordWrap(true);
     setObjectName(QStringLiteral("userinfostatfm"));
     initKbaseId();
     connect(ui->kbaseButton, &QPushButton::clicked, this, &VeUserinfoStat::doShowKbaseDialog);
