@@ -306,10 +306,10 @@ void pageArgs(benchmark::internal::Benchmark *b)
 
 } // namespace
 
-BENCHMARK(BM_ImportNew)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainImportNew)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainImportUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportNew)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportUpdate)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainImportNew)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainImportUpdate)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LearnPage)->Apply(pageArgs);
 BENCHMARK(BM_PlainLearnPage)->Apply(pageArgs);
 

@@ -276,6 +276,23 @@ void dropFresh()
     QSqlQuery(VeDatabase::database()).exec(QStringLiteral("DELETE FROM mems WHERE krid >= 'f'"));
 }
 
+// One reply applied through the program, timed alone, then checked.
+void applyTimed(benchmark::State &state, const QString &text, bool first, int level)
+{
+    checkpoint();
+    const auto start = std::chrono::steady_clock::now();
+    VeDatabase::instance()->transaction();
+    const int written = VeMem::instance()->update(text, first);
+    VeDatabase::instance()->commit();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.PauseTiming();
+    if (written != kReply)
+        state.SkipWithError("reply not applied whole");
+    checkReply(state, first, level);
+    state.ResumeTiming();
+}
+
 // Before a later reply (untimed): every second row of the reply is the
 // client's own, saved with the reply's values and not confirmed yet.
 void prepareOwnRows(int level)
@@ -311,18 +328,7 @@ void applyReply(benchmark::State &state, bool first)
             VeMem::instance()->dataForSync(kUser);
             state.ResumeTiming();
         }
-        checkpoint();
-        const auto start = std::chrono::steady_clock::now();
-        VeDatabase::instance()->transaction();
-        const int written = VeMem::instance()->update(text, first);
-        VeDatabase::instance()->commit();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        state.PauseTiming();
-        if (written != kReply)
-            state.SkipWithError("reply not applied whole");
-        checkReply(state, first, level);
-        state.ResumeTiming();
+        applyTimed(state, text, first, level);
         if (first) {
             state.PauseTiming();
             dropFresh();
@@ -433,17 +439,8 @@ void BM_FirstSyncReply(benchmark::State &state)
 {
     const QString text = reply(true, 4);
     for (auto _ : state) {
-        checkpoint();
-        const auto start = std::chrono::steady_clock::now();
-        VeDatabase::instance()->transaction();
-        const int written = VeMem::instance()->update(text, true);
-        VeDatabase::instance()->commit();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        applyTimed(state, text, true, 4);
         state.PauseTiming();
-        if (written != kReply)
-            state.SkipWithError("reply not applied whole");
-        checkReply(state, true, 4);
         removeReplyRows();
         state.ResumeTiming();
     }

@@ -97,6 +97,15 @@ QStringList VeKeptCounts::schemaStatements()
 
 bool VeKeptCounts::ensure(const QSqlDatabase &db)
 {
+    // A file without memory rows and krecords (an empty one, another
+    // program's) has nothing to count.
+    {
+        QSqlQuery tables(db);
+        if (!tables.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                        "AND name IN ('mems', 'krecords')")) ||
+            !tables.next() || tables.value(0).toInt() != 2)
+            return true;
+    }
     {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("SELECT version FROM memcount_version")) && query.next() &&

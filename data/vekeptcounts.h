@@ -17,7 +17,8 @@ public:
     static constexpr int kVersion = 2;
 
     // Builds the tables, triggers and counts when the file lacks them or
-    // holds another version, in one transaction; true when they are there.
+    // holds another version, in one transaction; true when they are there
+    // (or the file has no `mems` and `krecords` to count).
     static bool ensure(const QSqlDatabase &db);
     // Counts the rows again: of one user, or of every user when empty.
     static bool rebuild(const QSqlDatabase &db, const QString &uid = QString());

@@ -431,6 +431,17 @@ private slots:
         VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
     }
 
+    // A file with nothing to count opens as before (a schema may follow).
+    void fileWithoutMemoryRowsOpens()
+    {
+        const QString empty = VeTestWorld::instance()->tempDir() + "/empty.vdb";
+        QFile file(empty);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(VeDatabase::instance()->openFile(empty));
+        QVERIFY(!VeKeptCounts::isMaintained(VeDatabase::database()));
+    }
+
     // Counts of another version are built anew, whatever they held.
     void otherVersionBuiltAnew()
     {

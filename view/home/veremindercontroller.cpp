@@ -9,6 +9,7 @@
 #include "task_item.h"
 
 #include <QMutexLocker>
+#include <QSqlDatabase>
 #include <QTimer>
 
 VeReminderController *VeReminderController::instance()
@@ -126,8 +127,12 @@ void VeReminderController::run()
 
         if (hook)
             hook(bits);
-        // One user for the whole pass, even when it changes meanwhile.
+        // One user for the whole pass, even when it changes meanwhile; one
+        // read transaction, so that a page saved meanwhile is in all of the
+        // pass's counts or in none.
         const QString userId = AppPref::instance()->userId();
+        QSqlDatabase db = VeDatabase::database();
+        const bool reading = db.isOpen() && db.transaction();
         if (bits & TaskInfo)
             updateTaskInfo();
         if (bits & LearnInfo)
@@ -143,6 +148,8 @@ void VeReminderController::run()
         }
         if (bits & KbaseRanks)
             updateKbaseRankCounts(userId);
+        if (reading)
+            db.commit();
 
         lock.relock();
         m_flags = m_pending;
