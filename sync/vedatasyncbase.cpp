@@ -382,15 +382,14 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
         } else {
             file = books + QLatin1Char('/') + name;
         }
-        // A file that cannot be written whole (the disk is full, the folder
-        // cannot be written) fails the archive, so that it is fetched again,
-        // and is not left cut short.
         QFile out(file);
         if (!QDir().mkpath(QFileInfo(file).absolutePath()) ||
             !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qWarning("cannot write %s: %s", qPrintable(file), qPrintable(out.errorString()));
-            return false;
+            qWarning("cannot write %s, skipped", qPrintable(file));
+            continue;
         }
+        // A file that cannot be written whole (the disk is full) fails the
+        // archive, so that it is fetched again, and is not left cut short.
         char piece[kPiece];
         qint64 n;
         bool written = true;
