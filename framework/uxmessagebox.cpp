@@ -305,6 +305,8 @@ UxMessageBox *UxMessageBox::showNonModal(int type, const QString &text, const QS
 {
     auto *box = new UxMessageBox(type, text, title, buttons, defaultButton, wordWrap);
     box->setProperty("notified", false);
+    // Nobody owns a box shown without waiting for it: closed, it goes.
+    box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
     return box;
 }

@@ -392,6 +392,8 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
             qWarning("cannot write %s, skipped: %s", qPrintable(file), qPrintable(out.errorString()));
             continue;
         }
+        // A file that cannot be written whole (the disk is full) fails the
+        // archive, so that it is fetched again, and is not left cut short.
         char piece[kPiece];
         qint64 n;
         bool written = true;

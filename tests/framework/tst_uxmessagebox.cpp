@@ -7,6 +7,7 @@
 #include "vetestmain.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -33,6 +34,7 @@ private slots:
     void clickEmitsTheButton();
     void closeWithoutClick_data();
     void closeWithoutClick();
+    void closedNonModalBoxIsDeleted();
     void sheetClosesAndDeletesTheBox();
     void questionEx_data();
     void questionEx();
@@ -162,6 +164,19 @@ void TestUxMessageBox::clickEmitsTheButton()
     box->close();
     QCOMPARE(clicked.count(), 1);
     delete box;
+}
+
+void TestUxMessageBox::closedNonModalBoxIsDeleted()
+{
+    // Without a window to belong to, a box nobody waits for would otherwise
+    // stay allocated once closed.
+    delete m_window;
+    m_window = nullptr;
+    QPointer<UxMessageBox> box = UxMessageBox::alert(QStringLiteral("Gone?"));
+    QVERIFY(box && !box->parentWidget());
+    box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(box.isNull());
 }
 
 void TestUxMessageBox::closeWithoutClick_data()

@@ -8,6 +8,7 @@
 #include "vetestmain.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -80,9 +81,8 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("kills");
         QTest::addColumn<int>("size");
-        QTest::addColumn<int>("maxDelayUs");
-        QTest::newRow("page save") << "save" << 40 << 60 << 60000;
-        QTest::newRow("sync apply") << "apply" << 30 << 400 << 120000;
+        QTest::newRow("page save") << "save" << 40 << 60;
+        QTest::newRow("sync apply") << "apply" << 30 << 400;
     }
 
     void killedAnywhere()
@@ -90,7 +90,6 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(int, kills);
         QFETCH(int, size);
-        QFETCH(int, maxDelayUs);
         const QString probe = QStringLiteral(VELMORA_TEST_BIN_DIR "/kill-probe");
         QVERIFY(QFileInfo(probe).isExecutable());
         const QString path = VeTestWorld::instance()->tempDir() + QStringLiteral("/kill-%1.vdb").arg(mode);
@@ -116,12 +115,21 @@ private slots:
             while (!process.canReadLine())
                 QVERIFY2(process.waitForReadyRead(20000), "the probe did not start");
             QCOMPARE(process.readLine().trimmed(), QByteArray("ready 0"));
-            QThread::usleep(random.bounded(maxDelayUs));
+            // The first unit tells how long one takes in this build; the kill
+            // comes at a random moment of the next three.
+            QElapsedTimer unitTime;
+            unitTime.start();
+            while (!process.canReadLine())
+                QVERIFY2(process.waitForReadyRead(60000), "the probe wrote nothing");
+            const QByteArray first = process.readLine().trimmed();
+            const qint64 unitUs = qMax<qint64>(1, unitTime.nsecsElapsed() / 1000);
+            QThread::usleep(random.bounded(quint32(qMin<qint64>(3 * unitUs, 10000000))));
             process.kill();
             QVERIFY(process.waitForFinished(20000));
             QCOMPARE(process.exitStatus(), QProcess::CrashExit);
 
-            int last = next - 1;
+            int last = first.split(' ').value(1).toInt();
+            QCOMPARE(last, next);
             for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
                 if (!line.isEmpty())
                     last = line.split(' ').value(1).toInt();

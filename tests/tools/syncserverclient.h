@@ -53,8 +53,9 @@ public:
         if (!reply->isFinished()) {
             QEventLoop loop;
             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            // A guard against a server that never answers, not a wait for one.
-            QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+            // A guard against a server that never answers, not a wait for one:
+            // long enough for the sanitizer build's 100,000-row upload.
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
             loop.exec();
         }
         SyncReply r;
