@@ -383,9 +383,7 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
             file = books + QLatin1Char('/') + name;
         }
         // An entry whose file cannot be made (a file where its folder should
-        // be) is skipped. A file that cannot be written whole (the disk is
-        // full) fails the archive, so that it is fetched again, and is not
-        // left cut short.
+        // be) is skipped.
         QFile out(file);
         if (!QDir().mkpath(QFileInfo(file).absolutePath()) ||
             !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
