@@ -48,6 +48,24 @@ bool isAppPicture(const QString &name)
 
 // An archive without entries is its end record alone, which the unzip
 // library refuses to open.
+// Makes the folder, noting each level that did not exist yet (outermost
+// first), so that a failed unpacking can take them away again.
+bool makeFolder(const QString &path, QStringList &created)
+{
+    QStringList missing;
+    for (QDir dir(QDir::cleanPath(path)); !dir.exists(); ) {
+        missing.prepend(dir.absolutePath());
+        if (!dir.cdUp())
+            break;
+    }
+    const bool made = QDir().mkpath(path);
+    for (const QString &folder : qAsConst(missing)) {
+        if (QFileInfo(folder).isDir())
+            created << folder;
+    }
+    return made;
+}
+
 bool isEmptyArchive(const QString &path)
 {
     QFile file(path);
@@ -264,6 +282,12 @@ bool VeDataSyncBase::isSafeEntryName(const QString &name, const QString &folder)
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         drive.match(name).hasMatch())
         return false;
+    // A NUL would cut the name the file system sees short of the one checked
+    // here; no control character belongs in a server's file name.
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
     const QStringList parts = name.split(QLatin1Char('/'));
     if (parts.contains(QStringLiteral("..")))
         return false;
@@ -360,6 +384,17 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
     }
 
     QList<QByteArray> found;
+    // What this archive made: taken away again when it fails half way, so
+    // that a failed archive leaves nothing of itself.
+    QStringList madeFiles;
+    QStringList madeFolders;
+    auto fail = [&]() {
+        for (const QString &made : qAsConst(madeFiles))
+            QFile::remove(made);
+        for (int i = madeFolders.size() - 1; i >= 0; --i)
+            QDir().rmdir(madeFolders.at(i));
+        return false;
+    };
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
         qDebug() << "unzip file name:" << name;
@@ -372,7 +407,7 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
             continue;
         }
         if (name.endsWith(QLatin1Char('/'))) {
-            QDir().mkpath(books + QLatin1Char('/') + name);
+            makeFolder(books + QLatin1Char('/') + name, madeFolders);
             continue;
         }
         QString file;
@@ -385,7 +420,8 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
         // An entry whose file cannot be made (a file where its folder should
         // be) is skipped.
         QFile out(file);
-        if (!QDir().mkpath(QFileInfo(file).absolutePath()) ||
+        const bool existed = QFileInfo::exists(file);
+        if (!makeFolder(QFileInfo(file).absolutePath(), madeFolders) ||
             !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             qWarning("cannot write %s, skipped: %s", qPrintable(file), qPrintable(out.errorString()));
             continue;
@@ -404,8 +440,10 @@ bool VeDataSyncBase::unzipFile(const QString &path, QList<QByteArray> &entries, 
             // Closed first: QFile::remove() keeps a file whose close failed.
             out.close();
             QFile::remove(file);
-            return false;
+            return fail();
         }
+        if (!existed)
+            madeFiles << file;
     }
     entries += found;
     return true;

@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(probe.exitCode(), 0);
         QCOMPARE(probe.readAllStandardOutput().trimmed(),
                  unpacked ? QByteArray("unzip 1") : QByteArray("unzip 0"));
-        // No file is left cut short: the one that did not fit is gone.
+        // Nothing is left cut short: a failed archive takes back all it wrote.
         QStringList found;
         QDirIterator it(folder, {QStringLiteral("*.png")}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -198,7 +198,7 @@ private slots:
             found << it.fileName();
         }
         found.sort();
-        QCOMPARE(found, unpacked ? files.keys() : QStringList{QStringLiteral("a.png")});
+        QCOMPARE(found, unpacked ? files.keys() : QStringList());
     }
 };
 

@@ -411,6 +411,7 @@ void TestVeDataSync::hostileArchives_data()
     QTest::newRow("climbing") << "a/../../b" << false;
     QTest::newRow("beside the folder") << "../books-old/x" << false;
     QTest::newRow("picture climbing") << "../bookapp_1.png" << false;
+    QTest::newRow("control character") << "a\x01b.txt" << false;
 }
 
 void TestVeDataSync::hostileArchives()
