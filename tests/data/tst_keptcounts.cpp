@@ -11,6 +11,9 @@
 #include "vesqlutil.h"
 #include "vetestmain.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include "framework/verandom.h"
 #include "veclock.h"
 
@@ -434,10 +437,17 @@ private slots:
     // A file with nothing to count opens as before (a schema may follow).
     void fileWithoutMemoryRowsOpens()
     {
+        // A file of other tables (an empty file is a damaged one and is
+        // refused at open).
         const QString empty = VeTestWorld::instance()->tempDir() + "/empty.vdb";
-        QFile file(empty);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+            db.setDatabaseName(empty);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE other (x INTEGER)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bare"));
         QVERIFY(VeDatabase::instance()->openFile(empty));
         QVERIFY(!VeKeptCounts::isMaintained(VeDatabase::database()));
     }
