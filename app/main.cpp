@@ -54,6 +54,7 @@ int main(int argc, char **argv)
     // Made before the main window, so that its login receivers run before
     // the window's, which may ask for a sync at once.
     VeDataSyncController::instance();
+    VelmoraStartup::installSyncWarnings();
     // Changed study preferences go up with a user-info sync when the
     // settings sheet is left.
     SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });

@@ -7,6 +7,7 @@
 #include "networkaccessmanager.h"
 #include "onlineupdate/thread_ols.h"
 #include "speaker.h"
+#include "uxmessagebox.h"
 #include "vedatabase.h"
 #include "vedatasynccontroller.h"
 #include "vememsave.h"
@@ -35,6 +36,12 @@ bool openUserDatabase()
     if (VeDatabase::instance()->open())
         return true;
     return AppPref::instance()->userId().isEmpty();
+}
+
+void installSyncWarnings()
+{
+    VeDataSyncController::instance()->setWarningHandler(
+        [](const QString &title, const QString &text) { UxMessageBox::alert(text, title, true); });
 }
 
 void shutDown(MainWindow *window)

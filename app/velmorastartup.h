@@ -17,6 +17,10 @@ void applyFirstSize(MainWindow *window);
 // there is nothing to open and start-up goes on.
 bool openUserDatabase();
 
+// What the sync thread has to tell the user (it cannot reach the server)
+// comes up as the program's own skinned box over the window.
+void installSyncWarnings();
+
 // The end of a run, in order: the counter thread, the sync thread, the save
 // thread, the thumbnail thread, the speaker, the downloader and the session
 // stop; then the window (null when there is none), fonts, the temporary
