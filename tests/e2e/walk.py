@@ -677,6 +677,11 @@ def step_restart(app, server, user, port):
     # The sync after the offline study said it could not reach the server;
     # a person answers that box before closing the window.
     if "can't connect server" in json.dumps(app.report()):
+        # It is the program's own box, in the window, not a bare system one.
+        box = app.widget(cls="UxMessageBox")
+        check(box is not None and "can't connect server" in json.dumps(
+            [w for w in app.report()["widgets"] if w["window"] == box["window"]]),
+              "the offline warning is not the program's own box")
         app.click(wait_for(app.clock, "the OK of the offline warning",
                            lambda: button_with_text(app, "OK"), 10, 0.2))
         app.wait_gone("the offline warning", 10, cls="UxMessageBox")
