@@ -667,24 +667,32 @@ def step_logout_offline(app, server, user, words, shown_counts):
     app.shot("home-offline")
     answers, _ = step_study(app, server, words, {"apple"}, "offline-study")
     log("offline answers: %s" % answers)
+    wait_for(app.clock, "the offline warning after the study",
+             lambda: "can't connect server" in json.dumps(app.report()), 30, 0.3)
+    dismiss_offline_warning(app)
     check_home(app, user, BOOK, "the home page after the offline study")
     wait_for(app.clock, "rows kept for the next sync", lambda: user.unsent() > 0, 30, 0.3)
     app.shot("home-after-offline-study")
 
 
+def dismiss_offline_warning(app):
+    """The sync after an offline study says it cannot reach the server; a
+    person answers that box. It must be the program's own box, in the
+    window, not a bare system one."""
+    if "can't connect server" not in json.dumps(app.report()):
+        return
+    box = app.widget(cls="UxMessageBox")
+    check(box is not None and "can't connect server" in json.dumps(
+        [w for w in app.report()["widgets"] if w["window"] == box["window"]]),
+          "the offline warning is not the program's own box")
+    app.click(wait_for(app.clock, "the OK of the offline warning",
+                       lambda: button_with_text(app, "OK"), 10, 0.2))
+    app.wait_gone("the offline warning", 10, cls="UxMessageBox")
+
+
 def step_restart(app, server, user, port):
     pending = user.unsent()
-    # The sync after the offline study said it could not reach the server;
-    # a person answers that box before closing the window.
-    if "can't connect server" in json.dumps(app.report()):
-        # It is the program's own box, in the window, not a bare system one.
-        box = app.widget(cls="UxMessageBox")
-        check(box is not None and "can't connect server" in json.dumps(
-            [w for w in app.report()["widgets"] if w["window"] == box["window"]]),
-              "the offline warning is not the program's own box")
-        app.click(wait_for(app.clock, "the OK of the offline warning",
-                           lambda: button_with_text(app, "OK"), 10, 0.2))
-        app.wait_gone("the offline warning", 10, cls="UxMessageBox")
+    dismiss_offline_warning(app)
     close = app.wait_widget("the window's close button", name="closeBtn", enabled=True)
     app.click(close)
     # With rows pending the last sync may ask to wait; it cannot reach the
