@@ -426,6 +426,11 @@ void TestLearnController::prefetchesCurrentAndNextTwo()
     addKrecord({2, 1, 1, 2, "q2"});
     addKrecord({3, 1, 1, 3, "q3", "a", 1});
     addKrecord({4, 1, 1, 4, "q4"});
+    // Moves of the earlier cases leave their fetches queued: they run before
+    // this case's fetcher is installed.
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     RecordingDownloader downloader;
     DownloaderInterface::setInstance(&downloader);
 

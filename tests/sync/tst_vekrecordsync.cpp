@@ -370,7 +370,14 @@ void TestVeKrecordSync::unreadableAttachmentsGiveTheBookUp()
                                200, "application/zip", "no zip at all");
     QSignalSpy failed(job, &VeKrecordSync::krecordDownloadSyncFailed);
     QSignalSpy jobFinished(job, &VeDataSyncBase::syncFinished);
-    QVERIFY(runAll({m_attachBook, m_needed.last()}));
+    // Both books are in the job before its first reply comes, so that one
+    // run takes them both however fast the first one goes.
+    m_server->setStallBody(QString());
+    QSignalSpy ended(ctl, &VeDataSyncController::syncEnded);
+    QVERIFY(ctl->syncKrecordAdded(m_attachBook));
+    QVERIFY(ctl->syncKrecordAdded(m_needed.last()));
+    m_server->releaseStalls();
+    QVERIFY(ended.wait(30000));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(onServer(m_attachBook), 4);
     QCOMPARE(onServer(m_needed.last()), 0);

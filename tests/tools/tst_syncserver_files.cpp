@@ -413,7 +413,10 @@ void TestSyncServerFiles::droppedConnection()
     m_server->setDropConnection("download/sync/book_list_12.zip");
     const SyncReply r = m_client->get("download/sync/book_list_12.zip");
     QVERIFY(r.error != QNetworkReply::NoError);
-    QCOMPARE(m_server->requests("download/sync/book_list_12.zip").last().status, 0);
+    // The server logs the request once it has dropped it, which may come
+    // after the client has seen the connection go.
+    QTRY_VERIFY(!m_server->requests("download/sync/book_list_12.zip").isEmpty()
+                && m_server->requests("download/sync/book_list_12.zip").last().status == 0);
 }
 
 void TestSyncServerFiles::stalledBody()
