@@ -41,9 +41,6 @@ class Clock:
     def __init__(self, limit):
         self.deadline = time.monotonic() + limit
 
-    def left(self):
-        return self.deadline - time.monotonic()
-
 
 def wait_for(clock, what, probe, timeout=30.0, interval=0.1):
     """Polls probe() until it returns a true value; fails naming what."""
@@ -85,7 +82,7 @@ class World:
 
     def copy_program(self):
         src = os.path.join(self.build, "bin")
-        for name in ("velmora", "velmora-sync-server", "update"):
+        for name in ("velmora", "velmora-sync-server"):
             p = os.path.join(src, name)
             if os.path.exists(p):
                 shutil.copy2(p, os.path.join(self.bin, name))
@@ -280,8 +277,7 @@ class App:
         return found[0] if found else None
 
     def visible_window(self):
-        return any(w["window"] == w["name"] and "QMainWindow" in w["classes"] or
-                   "QMainWindow" in w["classes"] for w in self.report()["widgets"])
+        return any("QMainWindow" in w["classes"] for w in self.report()["widgets"])
 
     def wait_widget(self, what, timeout=30.0, **kw):
         return wait_for(self.clock, what, lambda: self.widget(**kw), timeout, 0.2)
@@ -312,9 +308,9 @@ class App:
     def xdo(self, *args):
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=self.world.env())
 
-    def click(self, w, dx=None, dy=None):
-        x = w["x"] + (w["w"] // 2 if dx is None else dx)
-        y = w["y"] + (w["h"] // 2 if dy is None else dy)
+    def click(self, w):
+        x = w["x"] + w["w"] // 2
+        y = w["y"] + w["h"] // 2
         # --sync waits for the pointer to arrive; it would wait for ever when the
         # pointer is there already.
         if self.pointer() != (x, y):
@@ -352,13 +348,13 @@ def check(condition, text):
 
 
 def step_first_start(app):
-    sheet = app.wait_widget("the login sheet", name="loginsheet")
-    title = app.widget("sheetTitle") or {}
+    app.wait_widget("the login sheet", name="loginsheet")
+    check(app.widget("title", text="Login") is not None, "the login sheet is not titled \"Login\"")
+    check(app.widget("back") is None, "the login sheet shows a back button")
     servers = app.widget("servers")
     check(servers is not None and servers["enabled"], "the server list is not shown enabled")
     check(app.widget("checkCodeFrame") is None, "the check-code row shows on a first start")
     app.shot("first-start")
-    return sheet, title
 
 
 def in_order(seen, wanted):
@@ -400,10 +396,10 @@ def sample_words(root):
     return words
 
 
-def question_state(app):
-    report = app.report()
+def named_widgets(app):
+    """The visible widgets of one report by object name (the first of a name)."""
     by_name = {}
-    for w in report["widgets"]:
+    for w in app.report()["widgets"]:
         if w["visibleW"] > 0 and w["name"]:
             by_name.setdefault(w["name"], w)
     return by_name
@@ -416,7 +412,7 @@ def study_run(app, words, wrong_words, max_answers=60):
     answers = []
     for _ in range(max_answers):
         def ready():
-            state = question_state(app)
+            state = named_widgets(app)
             if "learnFinishFrame" in state:
                 return ("finished", state)
             q = state.get("q_normal")
@@ -438,7 +434,7 @@ def study_run(app, words, wrong_words, max_answers=60):
         answers.append((word, right))
 
         def moved():
-            now = question_state(app)
+            now = named_widgets(app)
             if "learnFinishFrame" in now:
                 return True
             nxt = now.get("forget")
@@ -556,7 +552,7 @@ def check_home(app, user, book_name, what):
     expected = user.expected_home(book_name)
 
     def shown():
-        state = question_state(app)
+        state = named_widgets(app)
         for name in ("lblearnedvalue", "lbfinishvalue", "lbtimevalue"):
             if state.get(name, {}).get("text") != expected[name]:
                 return None
@@ -572,7 +568,7 @@ def check_home(app, user, book_name, what):
         return state
 
     def seen():
-        state = question_state(app)
+        state = named_widgets(app)
         return {n: state.get(n, {}).get("text") for n in
                 ("lblearnedvalue", "lbfinishvalue", "lbtimevalue", "kbaseButton")}
 
@@ -660,7 +656,7 @@ def step_logout_offline(app, server, user, words, shown_counts):
     answer_box(app, "Can't login server, continue offline?", "Yes")
     app.wait_widget("the home page offline", name="currentBookWidget")
     check_home(app, user, BOOK, "the home page offline")
-    state = question_state(app)
+    state = named_widgets(app)
     for name, text in shown_counts.items():
         check(state.get(name, {}).get("text") == text, "offline %s shows %r, before %r" %
               (name, state.get(name, {}).get("text"), text))
@@ -727,10 +723,9 @@ def step_study(app, server, words, wrong_words, label):
     answers = study_run(app, words, wrong_words)
     app.shot(label + "-finished")
     mark = server.mark()
-    finish = [w for w in app.widgets("finishLearn", enabled=True) if w["parent"] == "learnFinishFrame" or
-              w["window"] != "uxWidgetFrame"]
-    finish = finish or app.widgets("finishLearn", enabled=True)
-    app.click(finish[-1])
+    # The finish dialog's "Finish Learn", not the sheet's flag of that name.
+    app.click(app.wait_widget("the finish dialog's button", name="finishLearn", text="Finish Learn",
+                              enabled=True))
     app.wait_widget("the home page after the study", name="currentBookWidget")
     return answers, mark
 
@@ -774,7 +769,7 @@ def main():
         answers, mark = step_study(app, server, words, {"house", "water"}, "study")
         log("answers: %s" % answers)
         step_after_study(app, server, user, mark, before)
-        shown = {n: question_state(app).get(n, {}).get("text")
+        shown = {n: named_widgets(app).get(n, {}).get("text")
                  for n in ("lblearnedvalue", "lbfinishvalue", "kbaseButton")}
         step_logout_offline(app, server, user, words, shown)
         port = int(url.rstrip("/").rsplit(":", 1)[1])
