@@ -40,25 +40,37 @@ UxSkinItemModel::~UxSkinItemModel()
 {
     qDeleteAll(m_skins);
     m_skins.clear();
+    qDeleteAll(m_retired);
+    m_retired.clear();
     m_currentSkin = nullptr;
 }
 
 void UxSkinItemModel::setSkinRootDir(const QString &root)
 {
-    // A refill keeps the current choice: the new entry of the same folder takes
-    // over the current skin's whole state (url, properties, built style sheet)
-    // and stays current, so nobody holds a deleted skin and the windows made
-    // afterwards read the same look the screen already shows.
-    const bool hadCurrent = m_currentSkin != nullptr;
-    const UxSkin kept = hadCurrent ? *m_currentSkin : UxSkin();
+    // A refill keeps the current skin object itself: every window holds it
+    // (UxWidgetHelper::skin()), so it is never deleted while the program runs.
+    // When the new root lists its folder again, the object takes that entry's
+    // place, with its whole state (url, properties, built style sheet), and the
+    // windows made afterwards read the same look the screen already shows.
+    UxSkin *kept = m_currentSkin;
 
     beginResetModel();
     m_skinRootDir = root;
     UxSkin::setSkinRootDir(root);
+    m_skins.removeAll(kept);
     qDeleteAll(m_skins);
     m_skins.clear();
     m_currentSkin = nullptr;
 
+    const QString keptDir = kept ? kept->dir() : QString();
+    bool keptListed = false;
+    auto entry = [&](const QString &path) {
+        if (kept && !keptListed && QDir::cleanPath(path) == keptDir) {
+            keptListed = true;
+            return kept;
+        }
+        return new UxSkin(path);
+    };
     UxSkin *native = nullptr;
     const QFileInfoList folders =
         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
@@ -70,24 +82,22 @@ void UxSkinItemModel::setSkinRootDir(const QString &root)
         const QString path = QDir::cleanPath(folder.absoluteFilePath());
         if (name == QLatin1String("native")) {
             if (!native)
-                native = new UxSkin(path);
+                native = entry(path);
             continue;
         }
         if (path.endsWith(QLatin1String("default")))
-            m_skins.prepend(new UxSkin(path));
+            m_skins.prepend(entry(path));
         else
-            m_skins.append(new UxSkin(path));
+            m_skins.append(entry(path));
     }
     if (!native)
-        native = new UxSkin(QString());
+        native = entry(QString());
     m_skins.append(native);
 
-    if (hadCurrent) {
-        if (UxSkin *again = skin(kept.url())) {
-            *again = kept;
-            m_currentSkin = again;
-        }
-    }
+    if (keptListed)
+        m_currentSkin = kept;
+    else if (kept)
+        m_retired.append(kept);
     endResetModel();
 }
 

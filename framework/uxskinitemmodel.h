@@ -52,4 +52,7 @@ private:
     QString m_skinRootDir;
     QList<UxSkin *> m_skins;
     UxSkin *m_currentSkin = nullptr;
+    // A current skin whose folder a refill no longer lists: windows still hold
+    // it, so it lives as long as the model.
+    QList<UxSkin *> m_retired;
 };

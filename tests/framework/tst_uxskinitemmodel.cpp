@@ -207,9 +207,11 @@ private slots:
         QVERIFY(model()->currentSkin()->frameSkinned());
         const QString sheet = model()->currentSkin()->styleSheet();
         QVERIFY(sheet.contains("QWidget#blue"));
+        // Every window holds the current skin: a refill must not delete it.
+        UxSkin *held = model()->currentSkin();
 
         model()->setSkinRootDir(root);
-        QVERIFY(model()->currentSkin());
+        QCOMPARE(model()->currentSkin(), held);
         QCOMPARE(model()->currentSkinUrl(), url);
         QCOMPARE(model()->currentSkin(), model()->skin(1));
         // The kept skin is the loaded one, not a bare entry waiting for a switch.
