@@ -2,13 +2,10 @@
 #include "downloader.h"
 #include "imagetrimmer.h"
 #include "mainwindow.h"
-#include "onlineupdate/dornupdatewindow.h"
 #include "qtsingleapplication.h"
-#include "settingsheetview.h"
 #include "speaker.h"
 #include "userpassworddialog.h"
 #include "uxskinitemmodel.h"
-#include "vedatasynccontroller.h"
 #include "vedatabase.h"
 #include "veinitdatacontroller.h"
 #include "velmorastartup.h"
@@ -50,15 +47,7 @@ int main(int argc, char **argv)
     if (!building && !VelmoraStartup::openUserDatabase())
         return 1;
 
-    dornUpdateWindow::registerFactory();
-    // Made before the main window, so that its login receivers run before
-    // the window's, which may ask for a sync at once.
-    VeDataSyncController::instance();
-    VelmoraStartup::installSyncWarnings();
-    // Changed study preferences go up with a user-info sync when the
-    // settings sheet is left.
-    SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
-    auto *window = new MainWindow(pref->value(QStringLiteral("logout"), 0).toInt() == 0);
+    auto *window = VelmoraStartup::createMainWindow();
     app.setActivationWindow(window->widgetFrame());
     int rc = 0;
     if (building) {

@@ -5,7 +5,9 @@
 #include "imagetrimmer.h"
 #include "mainwindow.h"
 #include "networkaccessmanager.h"
+#include "onlineupdate/dornupdatewindow.h"
 #include "onlineupdate/thread_ols.h"
+#include "settingsheetview.h"
 #include "speaker.h"
 #include "uxmessagebox.h"
 #include "vedatabase.h"
@@ -42,6 +44,17 @@ void installSyncWarnings()
 {
     VeDataSyncController::instance()->setWarningHandler(
         [](const QString &title, const QString &text) { UxMessageBox::alert(text, title, true); });
+}
+
+MainWindow *createMainWindow()
+{
+    dornUpdateWindow::registerFactory();
+    VeDataSyncController::instance();
+    installSyncWarnings();
+    // Changed study preferences go up with a user-info sync when the
+    // settings sheet is left.
+    SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
+    return new MainWindow(AppPref::instance()->value(QStringLiteral("logout"), 0).toInt() == 0);
 }
 
 void shutDown(MainWindow *window)

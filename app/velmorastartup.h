@@ -21,6 +21,13 @@ bool openUserDatabase();
 // comes up as the program's own skinned box over the window.
 void installSyncWarnings();
 
+// Builds the main window with what it needs made before it: the update
+// window's factory, the sync controller (its login receivers run before the
+// window's, which may ask for a sync at once) with its warnings, and the
+// settings sheet's user-info sync. The window shows the navigation unless
+// the user logged out in the last run.
+MainWindow *createMainWindow();
+
 // The end of a run, in order: the counter thread, the sync thread, the save
 // thread, the thumbnail thread, the speaker, the downloader and the session
 // stop; then the window (null when there is none), fonts, the temporary
