@@ -60,6 +60,11 @@ int main(int argc, char **argv)
     } else {
         VelmoraStartup::applyFirstSize(window);
         window->show(true);
+        if (!VelmoraStartup::confirmUserDatabase()) {
+            app.setMainWindow(nullptr);
+            VelmoraStartup::shutDown(window);
+            return 1;
+        }
         VeSessionController *session = VeSessionController::instance();
         session->setCredentialsPrompt(&UserPasswordDialog::prompt);
         // The media services install themselves for the study panels; the

@@ -35,9 +35,14 @@ void applyFirstSize(MainWindow *window)
 
 bool openUserDatabase()
 {
-    if (VeDatabase::instance()->open())
+    if (VeDatabase::instance()->openCheckingLater())
         return true;
     return AppPref::instance()->userId().isEmpty();
+}
+
+bool confirmUserDatabase()
+{
+    return VeDatabase::instance()->finishCheck() || AppPref::instance()->userId().isEmpty();
 }
 
 void installSyncWarnings()

@@ -14,8 +14,13 @@ void applyFirstSize(MainWindow *window);
 
 // Opens the current user's database. False only when a user is set and the
 // database cannot be opened (the database has said why); with no user yet
-// there is nothing to open and start-up goes on.
+// there is nothing to open and start-up goes on. The check that reads the
+// whole file runs on a worker thread meanwhile: confirmUserDatabase() takes
+// its verdict once the window is up, before anything is written.
 bool openUserDatabase();
+// False when that check found the file damaged and no fresh one took its
+// place (the database has told the user and asked).
+bool confirmUserDatabase();
 
 // What the sync thread has to tell the user (it cannot reach the server)
 // comes up as the program's own skinned box over the window.

@@ -15,11 +15,19 @@
 // The same binary, copied into the private program folder, prepares the
 // stored user there (--prepare-world URL): a login at the stand-in, so the
 // settings hold the user and the password as the program keeps them, and
-// the rows written into the user's database in one transaction.
+// the rows written into the user's database in one transaction. Copied
+// there, it also runs the program's start steps in-process on the same X
+// server (--phases) and prints where the time of a start goes and how long
+// after the window's exposure the home page's counts arrive.
 
 #include "apppref.h"
 #include "benchpairs.h"
+#include "mainwindow.h"
+#include "qtsingleapplication.h"
+#include "uxskinitemmodel.h"
 #include "vedatabase.h"
+#include "velmorastartup.h"
+#include "veremindercontroller.h"
 #include "vesessioncontroller.h"
 
 #include <QApplication>
@@ -27,13 +35,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -169,6 +180,67 @@ int prepareWorld(int argc, char **argv)
     return 0;
 }
 
+// ---- where a start's time goes, measured in-process ----
+
+int measurePhases(int argc, char **argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<const char *, qint64>> marks;
+    const auto mark = [&](const char *what) { marks.emplace_back(what, clock.nsecsElapsed()); };
+    QtSingleApplication app(QString(), argc, argv);
+    AppPref *pref = AppPref::instance();
+    app.setPref(pref);
+    pref->setCurrentLangauge(QStringLiteral("zh"));
+    UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
+    app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
+    mark("application, settings, skins, translators");
+    if (app.isRunning())
+        return 2;
+    VeDatabase::instance();
+    QApplication::setFont(QFont(QStringLiteral("Tahoma")));
+    QFontDatabase::addApplicationFont(pref->appDir() + QStringLiteral("/font/enphonetic.ttf"));
+    mark("database object, fonts");
+    if (!VelmoraStartup::openUserDatabase())
+        return 3;
+    mark("user database opened");
+    VeReminderController *counter = VeReminderController::instance();
+    qint64 bookCounts = -1;
+    qint64 kbaseCounts = -1;
+    QObject::connect(counter, &VeReminderController::bookRankCounts, &app,
+                     [&] { bookCounts = bookCounts < 0 ? clock.nsecsElapsed() : bookCounts; });
+    QObject::connect(counter, &VeReminderController::kbaseRankCounts, &app,
+                     [&] { kbaseCounts = kbaseCounts < 0 ? clock.nsecsElapsed() : kbaseCounts; });
+    MainWindow *window = VelmoraStartup::createMainWindow();
+    mark("main window built");
+    VelmoraStartup::applyFirstSize(window);
+    window->show(true);
+    mark("main window shown");
+    QWindow *handle = window->widgetFrame()->windowHandle();
+    while (!(handle && handle->isExposed()) && clock.elapsed() < kWindowTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        handle = window->widgetFrame()->windowHandle();
+    }
+    const qint64 exposed = clock.nsecsElapsed();
+    mark("main window exposed");
+    while ((bookCounts < 0 || kbaseCounts < 0) && clock.elapsed() < kWindowTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    qint64 last = 0;
+    for (const auto &m : marks) {
+        std::printf("  %-45s %8.1f ms  (+%.1f)\n", m.first, m.second / 1e6, (m.second - last) / 1e6);
+        last = m.second;
+    }
+    const auto after = [&](qint64 at) { return at < 0 ? -1.0 : (at - exposed) / 1e6; };
+    std::printf("  home-page counts after the exposure: kbase %.1f ms, current book %.1f ms\n",
+                after(kbaseCounts), after(bookCounts));
+    std::fflush(stdout);
+    // The end as the program's own, without its exit.
+    VeSessionController::instance()->stop();
+    app.setMainWindow(nullptr);
+    VelmoraStartup::shutDown(window);
+    return 0;
+}
+
 // ---- the world the starts run in ----
 
 QString findProgram(const QString &name)
@@ -282,6 +354,8 @@ struct World
         return true;
     }
 
+    void runPhases();
+
     bool startXvfb(const QString &program)
     {
         // -displayfd 1: the server writes its display number on standard output.
@@ -362,6 +436,25 @@ struct World
 };
 
 World *g_world = nullptr;
+
+void World::runPhases()
+{
+    QProcess phases;
+    QProcessEnvironment e = processEnvironment();
+    phases.setProcessEnvironment(e);
+    phases.setStandardOutputFile(QProcess::nullDevice());
+    phases.setProcessChannelMode(QProcess::SeparateChannels);
+    phases.setStandardErrorFile(QProcess::nullDevice());
+    phases.setStandardOutputFile(base.path() + QStringLiteral("/phases.out"));
+    phases.start(bin + QStringLiteral("/velmora-bench-prepare"), {QStringLiteral("--phases")});
+    if (!phases.waitForFinished(60000) || phases.exitCode() != 0) {
+        std::printf("  (the in-process start failed: %d)\n", phases.exitCode());
+        return;
+    }
+    QFile out(base.path() + QStringLiteral("/phases.out"));
+    if (out.open(QIODevice::ReadOnly))
+        std::printf("%s\n", out.readAll().constData());
+}
 
 // ---- the X server's side: a window of a process mapped and exposed ----
 
@@ -550,6 +643,8 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--prepare-world") == 0)
         return prepareWorld(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--phases") == 0)
+        return measurePhases(argc, argv);
 
     const QString xvfb = findProgram(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
@@ -602,6 +697,11 @@ int main(int argc, char **argv)
     BenchPairs::initialize(int(args.size()), args.data());
     const bool ok = BenchPairs::pass(std::string());
     benchmark::Shutdown();
+    std::printf("\nA start's steps in-process (the same steps as the program, timed from the "
+                "application object):\n");
+    std::fflush(stdout);
+    for (int i = 0; i < 3; ++i)
+        world.runPhases();
     if (watcher.m_missed > 0)
         std::printf("%d start(s) stopped at the map: the window was mapped before its exposure "
                     "could be watched\n",

@@ -1,9 +1,10 @@
 // The start of the program up to its window's first show, with a user whose
-// database holds rows: every statement the GUI thread runs on mems or
-// krecords in that time is recorded, and none may read either table by
-// scanning it (its query plan scans it, or walks all of the user's rows by
-// the user's id alone). The home page's counts arrive from the counter
-// thread after the show.
+// database holds rows: every statement the GUI thread runs in that time is
+// recorded, and none may read mems or krecords by scanning them (its query
+// plan scans one, or walks all of the user's rows by the user's id alone, or
+// it checks the whole file). The home page's counts arrive from the counter
+// thread, and the file's check from its worker, after the show; a file
+// damaged where only that check looks is still refused as it was.
 
 #include "../sync/syncfixture.h"
 #include "vetestmain.h"
@@ -11,8 +12,11 @@
 #include "mainwindow.h"
 #include "uxmainwindow.h"
 #include "velmorastartup.h"
+#include "vefixturedb.h"
 #include "veremindercontroller.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -95,6 +99,10 @@ QSet<QString> namesOfScannedTables(const QString &sql)
 // does not.
 QString scanIn(const QString &sql)
 {
+    static const QRegularExpression wholeFile(QStringLiteral("^\\s*PRAGMA\\s+(\\w+\\.)?(quick|integrity)_check"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (wholeFile.match(sql).hasMatch())
+        return QStringLiteral("reads every page of the file");
     static const QRegularExpression touches(QStringLiteral("\\b(mems|krecords)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     if (!touches.match(sql).hasMatch())
@@ -169,6 +177,7 @@ class TestStartupReads : public QObject
 private slots:
     void initTestCase();
     void noScanBeforeTheWindowShows();
+    void damagedFileIsRefusedAfterTheShow();
     void cleanupTestCase();
 
 private:
@@ -220,6 +229,64 @@ void TestStartupReads::noScanBeforeTheWindowShows()
     QTRY_VERIFY_WITH_TIMEOUT(!bookCounts.isEmpty(), 10000);
     QCOMPARE(kbaseCounts.last().at(0).toString(), kKbase);
     QCOMPARE(bookCounts.last().at(0).toString(), kBook);
+    QVERIFY(VelmoraStartup::confirmUserDatabase());
+    QVERIFY(VeDatabase::database().isOpen());
+}
+
+void TestStartupReads::damagedFileIsRefusedAfterTheShow()
+{
+    // Another user's file with rows, one page near its end overwritten: its
+    // header and schema read well, only the whole check finds the damage.
+    VeDatabase *db = VeDatabase::instance();
+    AppPref *pref = AppPref::instance();
+    const QString uid = QStringLiteral("d00000000000000000000009");
+    const QString path = db->userDatabaseName(uid);
+    QVERIFY(veBuildFixtureDatabase(path));
+    QVERIFY(db->openFile(path));
+    QVERIFY(fillUserRows(uid));
+    QVERIFY(QSqlQuery(VeDatabase::database()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    db->close();
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray noise(4096, Qt::Uninitialized);
+        QRandomGenerator random(11);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        QVERIFY(file.size() > 64 * 4096);
+        QVERIFY(file.seek((file.size() / 4096 - 4) * 4096));
+        QCOMPARE(file.write(noise), qint64(noise.size()));
+    }
+    const auto digest = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly)
+                   ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                   : QByteArray();
+    };
+    const QByteArray before = digest();
+    {
+        // The user as a stored one: the start opens the file, not the switch.
+        const QSignalBlocker blocker(pref);
+        pref->setUserId(uid);
+    }
+    QStringList warnings;
+    int questions = 0;
+    db->setWarningHandler([&](const QString &, const QString &text) { warnings << text; });
+    db->setQuestionHandler([&](const QString &, const QString &) {
+        ++questions;
+        return false;
+    });
+
+    QVERIFY(VelmoraStartup::openUserDatabase());
+    QVERIFY(!VelmoraStartup::confirmUserDatabase());
+    QVERIFY(!VeDatabase::database().isOpen());
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(QStringLiteral("open %1 failed.\n").arg(path)),
+             qPrintable(warnings.first()));
+    QCOMPARE(questions, 1);
+    QCOMPARE(digest(), before);
+    db->setWarningHandler([](const QString &, const QString &) {});
+    db->setQuestionHandler([](const QString &, const QString &) { return false; });
 }
 
 void TestStartupReads::cleanupTestCase()
