@@ -73,6 +73,7 @@ constexpr int kKrecords = 100000;
 constexpr int kMems = 100000;
 constexpr int kStartRepetitions = 10;
 constexpr int kWindowTimeoutMs = 30000;
+constexpr int kExposeTimeoutMs = 5000;
 const char kEmail[] = "demo@velmora.test";
 const char kPassword[] = "demo-velmora-24";
 const QString kKbase = QStringLiteral("kb0000000000000000000b01");
@@ -216,13 +217,18 @@ int measurePhases(int argc, char **argv)
     VelmoraStartup::applyFirstSize(window);
     window->show(true);
     mark("main window shown");
+    if (!VelmoraStartup::confirmUserDatabase())
+        return 4;
+    mark("the file's check confirmed");
     QWindow *handle = window->widgetFrame()->windowHandle();
-    while (!(handle && handle->isExposed()) && clock.elapsed() < kWindowTimeoutMs) {
+    const qint64 shown = clock.elapsed();
+    while (!(handle && handle->isExposed()) && clock.elapsed() - shown < kExposeTimeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         handle = window->widgetFrame()->windowHandle();
     }
     const qint64 exposed = clock.nsecsElapsed();
-    mark("main window exposed");
+    mark(handle && handle->isExposed() ? "main window exposed"
+                                       : "main window not exposed (gave up)");
     while ((bookCounts < 0 || kbaseCounts < 0) && clock.elapsed() < kWindowTimeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     qint64 last = 0;
@@ -356,6 +362,15 @@ struct World
 
     void runPhases();
 
+    // The stand-in's request log from `offset` on.
+    QByteArray requestsFrom(qint64 offset) const
+    {
+        QFile log(base.path() + QStringLiteral("/server/requests.log"));
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+            return QByteArray();
+        return log.readAll();
+    }
+
     bool startXvfb(const QString &program)
     {
         // -displayfd 1: the server writes its display number on standard output.
@@ -442,8 +457,6 @@ void World::runPhases()
     QProcess phases;
     QProcessEnvironment e = processEnvironment();
     phases.setProcessEnvironment(e);
-    phases.setStandardOutputFile(QProcess::nullDevice());
-    phases.setProcessChannelMode(QProcess::SeparateChannels);
     phases.setStandardErrorFile(QProcess::nullDevice());
     phases.setStandardOutputFile(base.path() + QStringLiteral("/phases.out"));
     phases.start(bin + QStringLiteral("/velmora-bench-prepare"), {QStringLiteral("--phases")});
@@ -597,7 +610,8 @@ void stop(pid_t pid)
 }
 
 // Starts the program and waits for its window; seconds, or < 0 on failure.
-double startOnce(const std::string &program)
+// With `lingerSeconds` the program runs on that long after its window showed.
+double startOnce(const std::string &program, int lingerSeconds = 0)
 {
     std::vector<char *> env;
     for (std::string &line : g_world->env)
@@ -618,6 +632,8 @@ double startOnce(const std::string &program)
         return -1;
     Clock::time_point shown;
     const bool ok = g_watcher->waitFor(pid, &shown);
+    if (ok && lingerSeconds > 0)
+        sleep(unsigned(lingerSeconds));
     stop(pid);
     return ok ? std::chrono::duration<double>(shown - start).count() : -1;
 }
@@ -677,9 +693,15 @@ int main(int argc, char **argv)
     }
     if (!world.startServer())
         return 1;
-    // Warm: one start of each before the clock counts.
-    if (startOnce(world.velmora) < 0 || startOnce(world.bare) < 0) {
+    // Warm: one start of each before the clock counts. The program's logs
+    // in by itself with the stored user, at the stand-in.
+    const qint64 before = world.requestsFrom(0).size();
+    if (startOnce(world.velmora, 2) < 0 || startOnce(world.bare) < 0) {
         std::fprintf(stderr, "bench_startup: a warm-up start showed no window\n");
+        return 1;
+    }
+    if (!world.requestsFrom(before).contains("sync/login")) {
+        std::fprintf(stderr, "bench_startup: the program did not log in with the stored user\n");
         return 1;
     }
     for (auto *b : {benchmark::RegisterBenchmark("BM_Startup", BM_Startup),
