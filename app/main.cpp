@@ -5,7 +5,6 @@
 #include "qtsingleapplication.h"
 #include "speaker.h"
 #include "userpassworddialog.h"
-#include "uxskinitemmodel.h"
 #include "vedatabase.h"
 #include "veinitdatacontroller.h"
 #include "velmorastartup.h"
@@ -22,11 +21,8 @@ int main(int argc, char **argv)
 {
     VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
     QtSingleApplication app(QString(), argc, argv);
+    VelmoraStartup::setUpApplication(app);
     AppPref *pref = AppPref::instance();
-    app.setPref(pref);
-    pref->setCurrentLangauge(QStringLiteral("zh"));
-    UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
-    app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
     // With arguments the program builds an edition's data and exits.
     const bool building = app.arguments().size() > 1;
     if (app.isRunning())

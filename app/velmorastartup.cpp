@@ -7,9 +7,11 @@
 #include "networkaccessmanager.h"
 #include "onlineupdate/dornupdatewindow.h"
 #include "onlineupdate/thread_ols.h"
+#include "qtsingleapplication.h"
 #include "settingsheetview.h"
 #include "speaker.h"
 #include "uxmessagebox.h"
+#include "uxskinitemmodel.h"
 #include "vedatabase.h"
 #include "vedatasynccontroller.h"
 #include "vememsave.h"
@@ -19,6 +21,15 @@
 #include <QFontDatabase>
 
 namespace VelmoraStartup {
+
+void setUpApplication(QtSingleApplication &app)
+{
+    AppPref *pref = AppPref::instance();
+    app.setPref(pref);
+    pref->setCurrentLangauge(QStringLiteral("zh"));
+    UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
+    app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
+}
 
 bool needsFirstSize()
 {

@@ -1,10 +1,15 @@
 #pragma once
 
 class MainWindow;
+class QtSingleApplication;
 
 // The steps of the program's start and end that main runs around its window,
 // apart so that tests and benchmarks can run them in-process.
 namespace VelmoraStartup {
+
+// What the application object needs first: the settings, the language
+// ("zh"), the skins' folder and the translators.
+void setUpApplication(QtSingleApplication &app);
 
 // True when the window opens at its first-run size: no stored placement, or
 // a geometry without a state.

@@ -24,11 +24,11 @@
 #include "benchpairs.h"
 #include "mainwindow.h"
 #include "qtsingleapplication.h"
-#include "uxskinitemmodel.h"
 #include "vedatabase.h"
 #include "velmorastartup.h"
 #include "veremindercontroller.h"
 #include "vesessioncontroller.h"
+#include "vestudiedbook.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -81,59 +81,13 @@ const QString kBook = QStringLiteral("bk0000000000000000000b01");
 
 // ---- the stored user, written by the copy in the program folder ----
 
+// The user's rows, with a count of them afterwards.
 bool fillRows(const QString &uid)
 {
-    VeDatabase *db = VeDatabase::instance();
-    QSqlDatabase sql = VeDatabase::database();
-    if (!db->transaction())
-        return false;
-    QSqlQuery q(sql);
-    bool ok = q.exec(QStringLiteral("INSERT INTO kbases (_id, name) VALUES ('%1', 'Bench words')")
-                         .arg(kKbase)) &&
-              q.exec(QStringLiteral("INSERT INTO books (_id, name, item_count, kbid) VALUES "
-                                    "('%1', 'Bench book', %2, '%3')")
-                         .arg(kBook)
-                         .arg(kKrecords)
-                         .arg(kKbase));
-    QSqlQuery krecord(sql);
-    krecord.prepare(QStringLiteral("INSERT INTO krecords (_id, ref_id, bkid, kbid, ord, question, "
-                                   "answer) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    QSqlQuery mem(sql);
-    mem.prepare(QStringLiteral("INSERT INTO mems (_id, uid, krid, kbid, level, df, nrt, ts, sync) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)"));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (int i = 0; ok && i < kKrecords; ++i) {
-        const QString krid = QStringLiteral("kr%1").arg(i, 22, 10, QLatin1Char('0'));
-        krecord.addBindValue(krid);
-        krecord.addBindValue(krid);
-        krecord.addBindValue(kBook);
-        krecord.addBindValue(kKbase);
-        krecord.addBindValue(i);
-        krecord.addBindValue(QStringLiteral("word %1").arg(i));
-        krecord.addBindValue(QStringLiteral("meaning %1").arg(i));
-        ok = krecord.exec();
-        if (ok && i < kMems) {
-            // Levels 0 to 15, due times from a day ago to a month ahead.
-            mem.addBindValue(QStringLiteral("me%1").arg(i, 22, 10, QLatin1Char('0')));
-            mem.addBindValue(uid);
-            mem.addBindValue(krid);
-            mem.addBindValue(kKbase);
-            mem.addBindValue(i % 16);
-            mem.addBindValue(i % 7);
-            mem.addBindValue(now - 86400 + qint64(i % 31) * 86400);
-            mem.addBindValue(now - 86400);
-            ok = mem.exec();
-        }
-    }
-    if (!ok) {
-        std::fprintf(stderr, "bench: rows: %s %s %s\n", qPrintable(q.lastError().text()),
-                     qPrintable(krecord.lastError().text()), qPrintable(mem.lastError().text()));
-        db->rollback();
+    if (!veWriteStudiedBook(uid, kKbase, kBook, kKrecords, now - 86400))
         return false;
-    }
-    if (!db->commit())
-        return false;
-    QSqlQuery check(sql);
+    QSqlQuery check(VeDatabase::database());
     return check.exec(QStringLiteral("SELECT (SELECT count(*) FROM krecords WHERE bkid='%1'), "
                                      "(SELECT count(*) FROM mems WHERE kbid='%2')")
                           .arg(kBook, kKbase)) &&
@@ -190,11 +144,8 @@ int measurePhases(int argc, char **argv)
     std::vector<std::pair<const char *, qint64>> marks;
     const auto mark = [&](const char *what) { marks.emplace_back(what, clock.nsecsElapsed()); };
     QtSingleApplication app(QString(), argc, argv);
+    VelmoraStartup::setUpApplication(app);
     AppPref *pref = AppPref::instance();
-    app.setPref(pref);
-    pref->setCurrentLangauge(QStringLiteral("zh"));
-    UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
-    app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
     mark("application, settings, skins, translators");
     if (app.isRunning())
         return 2;
@@ -265,6 +216,19 @@ bool copyTree(const QString &from, const QString &to)
             return false;
     }
     return true;
+}
+
+// The first line a starting process writes on its standard output; empty
+// when none comes within 20 seconds.
+QByteArray firstLine(QProcess &process)
+{
+    QByteArray text;
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (!text.contains('\n') && Clock::now() < until && process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        text += process.readAllStandardOutput();
+    }
+    return text.contains('\n') ? text.left(text.indexOf('\n')).trimmed() : QByteArray();
 }
 
 struct World
@@ -380,15 +344,10 @@ struct World
                              QStringLiteral("tcp")});
         if (!xvfb.waitForStarted(10000))
             return false;
-        QByteArray number;
-        const auto until = Clock::now() + std::chrono::seconds(20);
-        while (!number.contains('\n') && Clock::now() < until && xvfb.state() == QProcess::Running) {
-            xvfb.waitForReadyRead(200);
-            number += xvfb.readAllStandardOutput();
-        }
-        if (!number.contains('\n'))
+        const QByteArray number = firstLine(xvfb);
+        if (number.isEmpty())
             return false;
-        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        display = QStringLiteral(":") + QString::fromLatin1(number);
         env.push_back("DISPLAY=" + display.toStdString());
         env.push_back("QT_QPA_PLATFORM=xcb");
         return true;
@@ -406,13 +365,7 @@ struct World
                       QStringLiteral("--log"), state + QStringLiteral("/requests.log")});
         if (!server.waitForStarted(10000))
             return false;
-        QByteArray first;
-        const auto until = Clock::now() + std::chrono::seconds(20);
-        while (!first.contains('\n') && Clock::now() < until && server.state() == QProcess::Running) {
-            server.waitForReadyRead(200);
-            first += server.readAllStandardOutput();
-        }
-        const QString url = QString::fromLatin1(first.left(first.indexOf('\n')).trimmed());
+        const QString url = QString::fromLatin1(firstLine(server));
         if (!url.startsWith(QLatin1String("http://")))
             return false;
         QFile list(bin + QStringLiteral("/servers_local.txt"));
@@ -451,6 +404,7 @@ struct World
 };
 
 World *g_world = nullptr;
+
 
 void World::runPhases()
 {

@@ -13,13 +13,13 @@
 #include "uxmainwindow.h"
 #include "velmorastartup.h"
 #include "vefixturedb.h"
+#include "vestudiedbook.h"
 #include "veremindercontroller.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlError>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -125,49 +125,6 @@ QString scanIn(const QString &sql)
     return QString();
 }
 
-bool fillUserRows(const QString &uid)
-{
-    VeDatabase *db = VeDatabase::instance();
-    if (!db->transaction())
-        return false;
-    bool ok = SyncFixture::exec(
-                  QStringLiteral("INSERT INTO kbases (_id, name) VALUES (?, 'Words')"), {kKbase}) &&
-              SyncFixture::exec(QStringLiteral("INSERT INTO books (_id, name, item_count, kbid) "
-                                               "VALUES (?, 'Book', 0, ?)"),
-                                {kBook, kKbase});
-    QSqlQuery krecord(VeDatabase::database());
-    krecord.prepare(QStringLiteral("INSERT INTO krecords (_id, ref_id, bkid, kbid, ord, question) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"));
-    QSqlQuery mem(VeDatabase::database());
-    mem.prepare(QStringLiteral("INSERT INTO mems (_id, uid, krid, kbid, level, df, nrt, sync) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, 1)"));
-    for (int i = 0; ok && i < kRows; ++i) {
-        const QString krid = QStringLiteral("kr%1").arg(i, 22, 10, QLatin1Char('0'));
-        krecord.addBindValue(krid);
-        krecord.addBindValue(krid);
-        krecord.addBindValue(kBook);
-        krecord.addBindValue(kKbase);
-        krecord.addBindValue(i);
-        krecord.addBindValue(QStringLiteral("word %1").arg(i));
-        ok = krecord.exec();
-        mem.addBindValue(QStringLiteral("me%1").arg(i, 22, 10, QLatin1Char('0')));
-        mem.addBindValue(uid);
-        mem.addBindValue(krid);
-        mem.addBindValue(kKbase);
-        mem.addBindValue(i % 16);
-        mem.addBindValue(i % 7);
-        mem.addBindValue(1700000000 + i * 60);
-        ok = ok && mem.exec();
-    }
-    if (!ok) {
-        qWarning("fixture rows: %s %s", qPrintable(krecord.lastError().text()),
-                 qPrintable(mem.lastError().text()));
-        db->rollback();
-        return false;
-    }
-    return db->commit();
-}
-
 } // namespace
 
 class TestStartupReads : public QObject
@@ -191,7 +148,7 @@ void TestStartupReads::initTestCase()
     QVERIFY(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceConnection)) == SQLITE_OK);
     QVERIFY(SyncFixture::startServerAndLogIn(m_server));
     const QString uid = AppPref::instance()->userId();
-    QVERIFY(fillUserRows(uid));
+    QVERIFY(veWriteStudiedBook(uid, kKbase, kBook, kRows, 1700000000));
     AppPref::instance()->setCurrentBookId(kBook);
     AppPref::instance()->setCurrentKbaseId(kKbase);
     // The next start opens the file afresh, as the program does.
@@ -243,7 +200,7 @@ void TestStartupReads::damagedFileIsRefusedAfterTheShow()
     const QString path = db->userDatabaseName(uid);
     QVERIFY(veBuildFixtureDatabase(path));
     QVERIFY(db->openFile(path));
-    QVERIFY(fillUserRows(uid));
+    QVERIFY(veWriteStudiedBook(uid, kKbase, kBook, kRows, 1700000000));
     QVERIFY(QSqlQuery(VeDatabase::database()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
     db->close();
     {
