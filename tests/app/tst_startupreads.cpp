@@ -3,8 +3,9 @@
 // recorded, and none may read mems or krecords by scanning them (its query
 // plan scans one, or walks all of the user's rows by the user's id alone, or
 // it checks the whole file). The home page's counts arrive from the counter
-// thread, and the file's check from its worker, after the show; a file
-// damaged where only that check looks is still refused as it was.
+// thread, and the file's check from its worker, after the show, and no
+// thread writes before that check's verdict; a file damaged where only that
+// check looks is still refused as it was.
 
 #include "../sync/syncfixture.h"
 #include "vetestmain.h"
@@ -34,11 +35,14 @@ const QString kBook = QStringLiteral("bk00000000000000000000a1");
 
 // Statements run on the GUI thread while recording is on, on any connection
 // opened after the recorder was installed.
+// Statements that write, on any thread, while writes are watched.
 struct Recorder
 {
     QMutex mutex;
     QStringList statements;
+    QStringList writes;
     std::atomic<bool> on{false};
+    std::atomic<bool> watchWrites{false};
     QThread *gui = nullptr;
 };
 
@@ -51,17 +55,26 @@ Recorder &recorder()
 int onTrace(unsigned type, void *, void *statement, void *text)
 {
     Recorder &r = recorder();
-    if (type != SQLITE_TRACE_STMT || !r.on.load() || QThread::currentThread() != r.gui)
+    if (type != SQLITE_TRACE_STMT)
         return 0;
     // A trigger's program is reported with a comment in place of its text;
     // its own statements are those of the trigger, not of the caller.
     if (qstrncmp(static_cast<const char *>(text), "--", 2) == 0)
         return 0;
-    char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+    auto *stmt = static_cast<sqlite3_stmt *>(statement);
+    const bool onGui = r.on.load() && QThread::currentThread() == r.gui;
+    const bool write = r.watchWrites.load() && !sqlite3_stmt_readonly(stmt) &&
+                       qstrnicmp(static_cast<const char *>(text), "PRAGMA", 6) != 0;
+    if (!onGui && !write)
+        return 0;
+    char *sql = sqlite3_expanded_sql(stmt);
     const QString line = QString::fromUtf8(sql ? sql : static_cast<const char *>(text));
     sqlite3_free(sql);
     QMutexLocker lock(&r.mutex);
-    r.statements << line;
+    if (onGui)
+        r.statements << line;
+    if (write)
+        r.writes << line;
     return 0;
 }
 
@@ -161,6 +174,8 @@ void TestStartupReads::noScanBeforeTheWindowShows()
     QSignalSpy bookCounts(counter, &VeReminderController::bookRankCounts);
     QSignalSpy kbaseCounts(counter, &VeReminderController::kbaseRankCounts);
     recorder().on = true;
+    // Nothing may be written before the file's check has given its verdict.
+    recorder().watchWrites = true;
     QVERIFY(VelmoraStartup::openUserDatabase());
     m_window = VelmoraStartup::createMainWindow();
     VelmoraStartup::applyFirstSize(m_window);
@@ -187,7 +202,14 @@ void TestStartupReads::noScanBeforeTheWindowShows()
     QCOMPARE(kbaseCounts.last().at(0).toString(), kKbase);
     QCOMPARE(bookCounts.last().at(0).toString(), kBook);
     QVERIFY(VelmoraStartup::confirmUserDatabase());
+    recorder().watchWrites = false;
     QVERIFY(VeDatabase::database().isOpen());
+    QStringList writes;
+    {
+        QMutexLocker lock(&recorder().mutex);
+        writes = recorder().writes;
+    }
+    QVERIFY2(writes.isEmpty(), qPrintable(writes.join(QLatin1Char('\n'))));
 }
 
 void TestStartupReads::damagedFileIsRefusedAfterTheShow()
