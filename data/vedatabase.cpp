@@ -372,7 +372,7 @@ bool VeDatabase::openFile(const QString &path)
     m_damaged = false;
     // Results kept beside the file are written at open: a file that takes
     // them is checked first.
-    const bool later = m_checkLater && !QFileInfo::exists(VeMemSave::recoveryFileName(path));
+    bool later = m_checkLater && !QFileInfo::exists(VeMemSave::recoveryFileName(path));
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         reason = damageOf(path, !later);
         if (!reason.isEmpty()) {
@@ -392,7 +392,20 @@ bool VeDatabase::openFile(const QString &path)
             qWarning("open database %s failed: it can only be read", qPrintable(path));
             handle = nullptr;
         }
-        // A file from an older build gets its kept counts once.
+        // A file from an older build gets its kept counts once. Building
+        // them writes: a file whose check was left for later is checked
+        // whole first.
+        if (handle && later && !VeKeptCounts::isCurrent(db)) {
+            later = false;
+            reason = damageOf(path, true);
+            if (!reason.isEmpty()) {
+                qWarning("open database %s failed: %s", qPrintable(path), qPrintable(reason));
+                close();
+                m_damaged = true;
+                warnOpenFailed(path, reason);
+                return false;
+            }
+        }
         if (handle && !VeKeptCounts::ensure(db)) {
             qWarning("open database %s failed: its counts cannot be built", qPrintable(path));
             handle = nullptr;

@@ -147,6 +147,7 @@ class TestStartupReads : public QObject
 private slots:
     void initTestCase();
     void noScanBeforeTheWindowShows();
+    void damagedFileIsRefusedAfterTheShow_data();
     void damagedFileIsRefusedAfterTheShow();
     void cleanupTestCase();
 
@@ -212,17 +213,29 @@ void TestStartupReads::noScanBeforeTheWindowShows()
     QVERIFY2(writes.isEmpty(), qPrintable(writes.join(QLatin1Char('\n'))));
 }
 
+void TestStartupReads::damagedFileIsRefusedAfterTheShow_data()
+{
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<bool>("olderBuild");
+    QTest::newRow("checked after the show") << "d00000000000000000000009" << false;
+    // Its kept counts are built at open, which writes: checked at once.
+    QTest::newRow("from an older build, checked at open") << "d0000000000000000000000a" << true;
+}
+
 void TestStartupReads::damagedFileIsRefusedAfterTheShow()
 {
     // Another user's file with rows, one page near its end overwritten: its
     // header and schema read well, only the whole check finds the damage.
+    QFETCH(QString, uid);
+    QFETCH(bool, olderBuild);
     VeDatabase *db = VeDatabase::instance();
     AppPref *pref = AppPref::instance();
-    const QString uid = QStringLiteral("d00000000000000000000009");
     const QString path = db->userDatabaseName(uid);
     QVERIFY(veBuildFixtureDatabase(path));
     QVERIFY(db->openFile(path));
     QVERIFY(veWriteStudiedBook(uid, kKbase, kBook, kRows, 1700000000));
+    if (olderBuild)
+        QVERIFY(SyncFixture::exec(QStringLiteral("DROP TABLE memcount_version")));
     QVERIFY(QSqlQuery(VeDatabase::database()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
     db->close();
     {
@@ -256,8 +269,12 @@ void TestStartupReads::damagedFileIsRefusedAfterTheShow()
         return false;
     });
 
-    QVERIFY(VelmoraStartup::openUserDatabase());
-    QVERIFY(!VelmoraStartup::confirmUserDatabase());
+    if (olderBuild) {
+        QVERIFY(!VelmoraStartup::openUserDatabase());
+    } else {
+        QVERIFY(VelmoraStartup::openUserDatabase());
+        QVERIFY(!VelmoraStartup::confirmUserDatabase());
+    }
     QVERIFY(!VeDatabase::database().isOpen());
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.first().startsWith(QStringLiteral("open %1 failed.\n").arg(path)),
