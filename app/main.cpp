@@ -2,13 +2,9 @@
 #include "downloader.h"
 #include "imagetrimmer.h"
 #include "mainwindow.h"
-#include "onlineupdate/dornupdatewindow.h"
 #include "qtsingleapplication.h"
-#include "settingsheetview.h"
 #include "speaker.h"
 #include "userpassworddialog.h"
-#include "uxskinitemmodel.h"
-#include "vedatasynccontroller.h"
 #include "vedatabase.h"
 #include "veinitdatacontroller.h"
 #include "velmorastartup.h"
@@ -25,11 +21,8 @@ int main(int argc, char **argv)
 {
     VeLog::instance()->setLogLevel(VeLog::VELOG_GENERAL);
     QtSingleApplication app(QString(), argc, argv);
+    VelmoraStartup::setUpApplication(app);
     AppPref *pref = AppPref::instance();
-    app.setPref(pref);
-    pref->setCurrentLangauge(QStringLiteral("zh"));
-    UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
-    app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
     // With arguments the program builds an edition's data and exits.
     const bool building = app.arguments().size() > 1;
     if (app.isRunning())
@@ -50,15 +43,7 @@ int main(int argc, char **argv)
     if (!building && !VelmoraStartup::openUserDatabase())
         return 1;
 
-    dornUpdateWindow::registerFactory();
-    // Made before the main window, so that its login receivers run before
-    // the window's, which may ask for a sync at once.
-    VeDataSyncController::instance();
-    VelmoraStartup::installSyncWarnings();
-    // Changed study preferences go up with a user-info sync when the
-    // settings sheet is left.
-    SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
-    auto *window = new MainWindow(pref->value(QStringLiteral("logout"), 0).toInt() == 0);
+    auto *window = VelmoraStartup::createMainWindow();
     app.setActivationWindow(window->widgetFrame());
     int rc = 0;
     if (building) {
@@ -71,6 +56,11 @@ int main(int argc, char **argv)
     } else {
         VelmoraStartup::applyFirstSize(window);
         window->show(true);
+        if (!VelmoraStartup::confirmUserDatabase()) {
+            app.setMainWindow(nullptr);
+            VelmoraStartup::shutDown(window);
+            return 1;
+        }
         VeSessionController *session = VeSessionController::instance();
         session->setCredentialsPrompt(&UserPasswordDialog::prompt);
         // The media services install themselves for the study panels; the

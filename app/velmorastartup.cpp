@@ -5,9 +5,13 @@
 #include "imagetrimmer.h"
 #include "mainwindow.h"
 #include "networkaccessmanager.h"
+#include "onlineupdate/dornupdatewindow.h"
 #include "onlineupdate/thread_ols.h"
+#include "qtsingleapplication.h"
+#include "settingsheetview.h"
 #include "speaker.h"
 #include "uxmessagebox.h"
+#include "uxskinitemmodel.h"
 #include "vedatabase.h"
 #include "vedatasynccontroller.h"
 #include "vememsave.h"
@@ -17,6 +21,15 @@
 #include <QFontDatabase>
 
 namespace VelmoraStartup {
+
+void setUpApplication(QtSingleApplication &app)
+{
+    AppPref *pref = AppPref::instance();
+    app.setPref(pref);
+    pref->setCurrentLangauge(QStringLiteral("zh"));
+    UxSkinItemModel::instance()->setSkinRootDir(pref->skinDir());
+    app.installTranslators(pref->currentTranslateFilePath(), pref->currentLangauge());
+}
 
 bool needsFirstSize()
 {
@@ -33,15 +46,31 @@ void applyFirstSize(MainWindow *window)
 
 bool openUserDatabase()
 {
-    if (VeDatabase::instance()->open())
+    if (VeDatabase::instance()->openCheckingLater())
         return true;
     return AppPref::instance()->userId().isEmpty();
+}
+
+bool confirmUserDatabase()
+{
+    return VeDatabase::instance()->finishCheck() || AppPref::instance()->userId().isEmpty();
 }
 
 void installSyncWarnings()
 {
     VeDataSyncController::instance()->setWarningHandler(
         [](const QString &title, const QString &text) { UxMessageBox::alert(text, title, true); });
+}
+
+MainWindow *createMainWindow()
+{
+    dornUpdateWindow::registerFactory();
+    VeDataSyncController::instance();
+    installSyncWarnings();
+    // Changed study preferences go up with a user-info sync when the
+    // settings sheet is left.
+    SettingSheetView::setUserInfoSyncer([] { VeDataSyncController::instance()->syncUserInfo(); });
+    return new MainWindow(AppPref::instance()->value(QStringLiteral("logout"), 0).toInt() == 0);
 }
 
 void shutDown(MainWindow *window)

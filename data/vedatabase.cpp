@@ -126,7 +126,9 @@ bool isUserTable(const QString &table)
 // that may not be read is not damage). SQLite opens files lazily and would
 // otherwise use a damaged one silently. Nothing is written: no file is
 // created, and closing does not checkpoint.
-QString damageOf(const QString &path)
+// Why the file is not a sound database; empty when it is. Without `full`
+// only the header and the schema are read, not every page.
+QString damageOf(const QString &path, bool full)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
@@ -157,7 +159,7 @@ QString damageOf(const QString &path)
         return code == SQLITE_OK;
     };
     QString result;
-    if (firstText("PRAGMA quick_check(1)", &result) && result != QLatin1String("ok"))
+    if (full && firstText("PRAGMA quick_check(1)", &result) && result != QLatin1String("ok"))
         reason = QCoreApplication::translate("VeDatabase", "The file is damaged: %1")
                      .arg(result.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1String("; ")));
     else if (reason.isEmpty() &&
@@ -368,8 +370,11 @@ bool VeDatabase::openFile(const QString &path)
 {
     QString reason;
     m_damaged = false;
+    // Results kept beside the file are written at open: a file that takes
+    // them is checked first.
+    bool later = m_checkLater && !QFileInfo::exists(VeMemSave::recoveryFileName(path));
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        reason = damageOf(path);
+        reason = damageOf(path, !later);
         if (!reason.isEmpty()) {
             qWarning("open database %s failed: %s", qPrintable(path), qPrintable(reason));
             m_damaged = true;
@@ -387,7 +392,20 @@ bool VeDatabase::openFile(const QString &path)
             qWarning("open database %s failed: it can only be read", qPrintable(path));
             handle = nullptr;
         }
-        // A file from an older build gets its kept counts once.
+        // A file from an older build gets its kept counts once. Building
+        // them writes: a file whose check was left for later is checked
+        // whole first.
+        if (handle && later && !VeKeptCounts::isCurrent(db)) {
+            later = false;
+            reason = damageOf(path, true);
+            if (!reason.isEmpty()) {
+                qWarning("open database %s failed: %s", qPrintable(path), qPrintable(reason));
+                close();
+                m_damaged = true;
+                warnOpenFailed(path, reason);
+                return false;
+            }
+        }
         if (handle && !VeKeptCounts::ensure(db)) {
             qWarning("open database %s failed: its counts cannot be built", qPrintable(path));
             handle = nullptr;
@@ -402,17 +420,49 @@ bool VeDatabase::openFile(const QString &path)
             // Study results that an earlier run could not write are kept
             // beside the file: they go in first.
             VeMemSave::applyRecoveryFile(path);
+            if (later) {
+                m_checkPath = path;
+                m_check = std::async(std::launch::async, [path] { return damageOf(path, true); });
+            }
             return true;
         }
     }
     close();
+    warnOpenFailed(path, reason);
+    return false;
+}
+
+void VeDatabase::warnOpenFailed(const QString &path, const QString &reason)
+{
     if (AppPref::instance()->isNormalSyncMode() && m_warning) {
         QString text = tr("open %1 failed.").arg(path);
         if (!reason.isEmpty())
             text += QLatin1Char('\n') + reason;
         m_warning(tr("Error"), text);
     }
-    return false;
+}
+
+bool VeDatabase::openCheckingLater()
+{
+    m_checkLater = true;
+    const bool opened = open();
+    m_checkLater = false;
+    return opened;
+}
+
+bool VeDatabase::finishCheck()
+{
+    if (!m_check.valid())
+        return true;
+    const QString path = m_checkPath;
+    const QString reason = m_check.get();
+    if (reason.isEmpty())
+        return true;
+    qWarning("open database %s failed: %s", qPrintable(path), qPrintable(reason));
+    close();
+    m_damaged = true;
+    warnOpenFailed(path, reason);
+    return replaceDamaged(path);
 }
 
 bool VeDatabase::open()
@@ -434,18 +484,27 @@ bool VeDatabase::open()
     installDbFile(name);
     if (openFile(name))
         return true;
+    return replaceDamaged(name);
+}
+
+bool VeDatabase::replaceDamaged(const QString &path)
+{
     // A damaged file is replaced by a fresh one only when the user says so,
     // and is kept aside, never deleted.
     if (!m_damaged || !m_question ||
         !m_question(tr("Error"), tr("The database file is wrong, Are you sure to recreate it?")))
         return false;
-    moveAside(name);
-    installDbFile(name);
-    return openFile(name);
+    moveAside(path);
+    installDbFile(path);
+    return openFile(path);
 }
 
 void VeDatabase::close()
 {
+    // A check still reading the file ends before the file may go.
+    if (m_check.valid())
+        m_check.wait();
+    m_check = std::future<QString>();
     {
         QMutexLocker lock(&g_fileMutex);
         g_file.clear();

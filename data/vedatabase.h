@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <future>
 
 // Owner of the current user's database file. Every thread gets a connection of
 // its own on the same file (WAL journal, busy timeout): call
@@ -102,6 +103,18 @@ public:
     // The arguments getInitDataConfig reads (the program's by default).
     void setArguments(const QStringList &arguments);
 
+    // open(), with the full check of the file (PRAGMA quick_check, which
+    // reads every page) left to a worker thread: at open only the header and
+    // the schema are read. finishCheck() must follow before anything is
+    // written. A file with study results kept beside it is checked at once,
+    // as those go in at open.
+    bool openCheckingLater();
+    // Waits for the check openCheckingLater() started. A damaged file is
+    // then closed and left as it was, with the warning and the question
+    // open() gives for one; true when a sound file is open afterwards (or no
+    // check was pending).
+    bool finishCheck();
+
 public slots:
     bool open();
     void close();
@@ -115,6 +128,10 @@ private:
     QString backupName(const QString &path) const;
     // Renames the file (and its log files) to a dated ".bak" name beside it.
     void moveAside(const QString &file);
+    void warnOpenFailed(const QString &path, const QString &reason);
+    // After a damaged file was refused: when the user says so, the file goes
+    // aside and a fresh one opens under its name.
+    bool replaceDamaged(const QString &path);
 
     mutable QMutex m_mutex;
     QString m_fileName;
@@ -128,4 +145,9 @@ private:
     // The last openFile refused the file as damaged (not a database, failed
     // its check, or without tables).
     bool m_damaged = false;
+    // openCheckingLater() is under way; the check it left running and the
+    // file it checks.
+    bool m_checkLater = false;
+    std::future<QString> m_check;
+    QString m_checkPath;
 };

@@ -95,7 +95,7 @@ QStringList VeKeptCounts::schemaStatements()
     return statements;
 }
 
-bool VeKeptCounts::ensure(const QSqlDatabase &db)
+bool VeKeptCounts::isCurrent(const QSqlDatabase &db)
 {
     // A file without memory rows and krecords (an empty one, another
     // program's) has nothing to count.
@@ -106,12 +106,15 @@ bool VeKeptCounts::ensure(const QSqlDatabase &db)
             !tables.next() || tables.value(0).toInt() != 2)
             return true;
     }
-    {
-        QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT version FROM memcount_version")) && query.next() &&
-            query.value(0).toInt() == kVersion && !query.next())
-            return true;
-    }
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT version FROM memcount_version")) && query.next() &&
+           query.value(0).toInt() == kVersion && !query.next();
+}
+
+bool VeKeptCounts::ensure(const QSqlDatabase &db)
+{
+    if (isCurrent(db))
+        return true;
     // Built whole or not at all: the version row comes with the rest.
     VeSavepoint build(db, VeSavepoint::Immediate);
     if (!build.isOpen())

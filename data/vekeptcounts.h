@@ -20,6 +20,9 @@ public:
     // holds another version, in one transaction; true when they are there
     // (or the file has no `mems` and `krecords` to count).
     static bool ensure(const QSqlDatabase &db);
+    // Whether the file holds the kept counts of this version, or nothing to
+    // count: ensure() then writes nothing.
+    static bool isCurrent(const QSqlDatabase &db);
     // Counts the rows again: of one user, or of every user when empty.
     static bool rebuild(const QSqlDatabase &db, const QString &uid = QString());
 
