@@ -1,6 +1,7 @@
 #include "vekeptcounts.h"
 
 #include "vedatabase.h"
+#include "vequerycache.h"
 #include "vesavepoint.h"
 
 #include <QFile>
@@ -75,6 +76,55 @@ const char *const kRebuild[] = {
     "m.nrt IS NOT NULL GROUP BY 1, 2, 3",
 };
 
+// What a hold noted, applied to the counts: the contributions summed per
+// count row, rows of the due tables that reach 0 removed as the triggers
+// remove them. A row counts once per book its key is in, and once per
+// krecord of the book with that key.
+const char *const kApplyHeld[] = {
+    "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
+    "SELECT uid, kbid, level, sum(sign), sum(sign * difficult) FROM memcount_pending WHERE 1 "
+    "GROUP BY 1, 2, 3 HAVING sum(sign) <> 0 OR sum(sign * difficult) <> 0 "
+    "ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + excluded.rows, "
+    "difficult = difficult + excluded.difficult",
+    "INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows) "
+    "SELECT uid, kbid, nrt, sum(sign) FROM memcount_pending WHERE nrt IS NOT NULL "
+    "GROUP BY 1, 2, 3 HAVING sum(sign) <> 0 "
+    "ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + excluded.rows",
+    "DELETE FROM memcount_kbase_due WHERE rows = 0 AND (uid, kbid, nrt) IN "
+    "(SELECT uid, kbid, nrt FROM memcount_pending WHERE nrt IS NOT NULL)",
+    "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
+    "SELECT p.uid, b.bkid, p.level, sum(p.sign), sum(p.sign * b.n), "
+    "sum(p.sign * b.n * p.difficult) FROM memcount_pending AS p JOIN "
+    "(SELECT ref_id, ifnull(bkid, '') AS bkid, count(*) AS n FROM krecords WHERE ref_id IN "
+    "(SELECT krid FROM memcount_pending) GROUP BY 1, 2) AS b ON b.ref_id = p.krid WHERE 1 "
+    "GROUP BY 1, 2, 3 HAVING sum(p.sign) <> 0 OR sum(p.sign * b.n) <> 0 OR "
+    "sum(p.sign * b.n * p.difficult) <> 0 "
+    "ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows, "
+    "krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult",
+    "INSERT INTO memcount_book_due (uid, bkid, nrt, krecords) "
+    "SELECT p.uid, b.bkid, p.nrt, sum(p.sign * b.n) FROM memcount_pending AS p JOIN "
+    "(SELECT ref_id, ifnull(bkid, '') AS bkid, count(*) AS n FROM krecords WHERE ref_id IN "
+    "(SELECT krid FROM memcount_pending WHERE nrt IS NOT NULL) GROUP BY 1, 2) AS b "
+    "ON b.ref_id = p.krid WHERE p.nrt IS NOT NULL GROUP BY 1, 2, 3 "
+    "HAVING sum(p.sign * b.n) <> 0 "
+    "ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords",
+    "DELETE FROM memcount_book_due WHERE krecords = 0 AND (uid, nrt) IN "
+    "(SELECT uid, nrt FROM memcount_pending WHERE nrt IS NOT NULL)",
+    "DELETE FROM memcount_pending",
+    "DELETE FROM memcount_hold",
+};
+
+// Runs a statement of a hold, prepared once per thread while a query cache
+// lives.
+bool execHeld(const QSqlDatabase &db, const char *sql)
+{
+    QSqlQuery query = VeQueryCache::prepare(db, QLatin1String(sql));
+    if (query.exec())
+        return true;
+    qWarning("VeKeptCounts: %s: %s", sql, qPrintable(query.lastError().text()));
+    return false;
+}
+
 } // namespace
 
 QStringList VeKeptCounts::schemaStatements()
@@ -108,8 +158,12 @@ bool VeKeptCounts::ensure(const QSqlDatabase &db)
     }
     {
         QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT version FROM memcount_version")) && query.next() &&
-            query.value(0).toInt() == kVersion && !query.next())
+        // A hold is never committed; were one found, the counts could not
+        // be trusted and are built anew.
+        if (query.exec(QStringLiteral("SELECT version, (SELECT count(*) FROM memcount_hold) FROM "
+                                      "memcount_version")) &&
+            query.next() && query.value(0).toInt() == kVersion && query.value(1).toInt() == 0 &&
+            !query.next())
             return true;
     }
     // Built whole or not at all: the version row comes with the rest.
@@ -180,6 +234,36 @@ bool VeKeptCounts::resume(const QSqlDatabase &db, const QString &uid)
             return false;
     }
     return rebuild(db, uid);
+}
+
+int VeKeptCounts::hold(const QSqlDatabase &db)
+{
+    {
+        // Without the noting trigger (a file that keeps no counts, counts
+        // suspended for a bulk load) the writes are not counted anyway.
+        QSqlQuery query = VeQueryCache::prepare(
+            db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                               "name = 'memcount_mems_held_update'"));
+        if (!query.exec() || !query.next()) {
+            qWarning("VeKeptCounts: %s", qPrintable(query.lastError().text()));
+            return -1;
+        }
+        const bool noted = query.value(0).toInt() != 0;
+        // A cached statement left open would hold its snapshot past the page.
+        query.finish();
+        if (!noted)
+            return 0;
+    }
+    return execHeld(db, "INSERT OR REPLACE INTO memcount_hold (held) VALUES (1)") ? 1 : -1;
+}
+
+bool VeKeptCounts::applyHeld(const QSqlDatabase &db)
+{
+    for (const char *sql : kApplyHeld) {
+        if (!execHeld(db, sql))
+            return false;
+    }
+    return true;
 }
 
 bool VeKeptCounts::isMaintained(const QSqlDatabase &db)
