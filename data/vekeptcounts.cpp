@@ -93,32 +93,34 @@ const char *const kApplyHeld[] = {
     "DELETE FROM memcount_kbase_due WHERE rows = 0 AND (uid, kbid, nrt) IN "
     "(SELECT uid, kbid, nrt FROM memcount_pending WHERE nrt IS NOT NULL)",
     "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
-    "SELECT p.uid, b.bkid, p.level, sum(p.sign), sum(p.sign * b.n), "
-    "sum(p.sign * b.n * p.difficult) FROM memcount_pending AS p JOIN "
-    "(SELECT ref_id, ifnull(bkid, '') AS bkid, count(*) AS n FROM krecords WHERE ref_id IN "
-    "(SELECT krid FROM memcount_pending) GROUP BY 1, 2) AS b ON b.ref_id = p.krid WHERE 1 "
-    "GROUP BY 1, 2, 3 HAVING sum(p.sign) <> 0 OR sum(p.sign * b.n) <> 0 OR "
-    "sum(p.sign * b.n * p.difficult) <> 0 "
+    "SELECT uid, bkid, level, sum(sign), sum(sign * n), sum(sign * n * difficult) FROM "
+    "({books}) WHERE 1 GROUP BY 1, 2, 3 "
+    "HAVING sum(sign) <> 0 OR sum(sign * n) <> 0 OR sum(sign * n * difficult) <> 0 "
     "ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows, "
     "krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult",
     "INSERT INTO memcount_book_due (uid, bkid, nrt, krecords) "
-    "SELECT p.uid, b.bkid, p.nrt, sum(p.sign * b.n) FROM memcount_pending AS p JOIN "
-    "(SELECT ref_id, ifnull(bkid, '') AS bkid, count(*) AS n FROM krecords WHERE ref_id IN "
-    "(SELECT krid FROM memcount_pending WHERE nrt IS NOT NULL) GROUP BY 1, 2) AS b "
-    "ON b.ref_id = p.krid WHERE p.nrt IS NOT NULL GROUP BY 1, 2, 3 "
-    "HAVING sum(p.sign * b.n) <> 0 "
+    "SELECT uid, bkid, nrt, sum(sign * n) FROM ({books}) WHERE nrt IS NOT NULL "
+    "GROUP BY 1, 2, 3 HAVING sum(sign * n) <> 0 "
     "ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords",
-    "DELETE FROM memcount_book_due WHERE krecords = 0 AND (uid, nrt) IN "
-    "(SELECT uid, nrt FROM memcount_pending WHERE nrt IS NOT NULL)",
+    "DELETE FROM memcount_book_due WHERE krecords = 0 AND (uid, bkid, nrt) IN "
+    "(SELECT uid, bkid, nrt FROM ({books}) WHERE nrt IS NOT NULL)",
     "DELETE FROM memcount_pending",
     "DELETE FROM memcount_hold",
 };
+
+// {books} in the statements above: every noted contribution once for each
+// book its key is in, with the number n of the book's krecords of that key.
+const char kHeldBooks[] =
+    "SELECT p.uid AS uid, ifnull(k.bkid, '') AS bkid, p.level AS level, p.nrt AS nrt, "
+    "p.difficult AS difficult, p.sign AS sign, count(*) AS n FROM memcount_pending AS p "
+    "JOIN krecords AS k ON k.ref_id = p.krid GROUP BY p.rowid, 2";
 
 // Runs a statement of a hold, prepared once per thread while a query cache
 // lives.
 bool execHeld(const QSqlDatabase &db, const char *sql)
 {
-    QSqlQuery query = VeQueryCache::prepare(db, QLatin1String(sql));
+    QSqlQuery query = VeQueryCache::prepare(
+        db, QString::fromLatin1(sql).replace(QLatin1String("{books}"), QLatin1String(kHeldBooks)));
     if (query.exec())
         return true;
     qWarning("VeKeptCounts: %s: %s", sql, qPrintable(query.lastError().text()));
