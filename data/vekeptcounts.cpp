@@ -78,8 +78,8 @@ const char *const kRebuild[] = {
 
 // What a hold noted, applied to the counts: the contributions summed per
 // count row, rows of the due tables that reach 0 removed as the triggers
-// remove them. A row counts once per book its key is in, and once per
-// krecord of the book with that key.
+// remove them (only a row's old state can take one to 0). A row counts once
+// per book its key is in, and once per krecord of the book with that key.
 const char *const kApplyHeld[] = {
     "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
     "SELECT uid, kbid, level, sum(sign), sum(sign * difficult) FROM memcount_pending WHERE 1 "
@@ -91,36 +91,33 @@ const char *const kApplyHeld[] = {
     "GROUP BY 1, 2, 3 HAVING sum(sign) <> 0 "
     "ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + excluded.rows",
     "DELETE FROM memcount_kbase_due WHERE rows = 0 AND (uid, kbid, nrt) IN "
-    "(SELECT uid, kbid, nrt FROM memcount_pending WHERE nrt IS NOT NULL)",
+    "(SELECT uid, kbid, nrt FROM memcount_pending WHERE sign < 0 AND nrt IS NOT NULL)",
+    "INSERT INTO memcount_pending_books (uid, bkid, level, difficult, nrt, sign, n) "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.level, p.difficult, p.nrt, p.sign, count(*) "
+    "FROM memcount_pending AS p JOIN krecords AS k ON k.ref_id = p.krid "
+    "GROUP BY p.rowid, 2",
     "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
-    "SELECT uid, bkid, level, sum(sign), sum(sign * n), sum(sign * n * difficult) FROM "
-    "({books}) WHERE 1 GROUP BY 1, 2, 3 "
+    "SELECT uid, bkid, level, sum(sign), sum(sign * n), sum(sign * n * difficult) "
+    "FROM memcount_pending_books WHERE 1 GROUP BY 1, 2, 3 "
     "HAVING sum(sign) <> 0 OR sum(sign * n) <> 0 OR sum(sign * n * difficult) <> 0 "
     "ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows, "
     "krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult",
     "INSERT INTO memcount_book_due (uid, bkid, nrt, krecords) "
-    "SELECT uid, bkid, nrt, sum(sign * n) FROM ({books}) WHERE nrt IS NOT NULL "
+    "SELECT uid, bkid, nrt, sum(sign * n) FROM memcount_pending_books WHERE nrt IS NOT NULL "
     "GROUP BY 1, 2, 3 HAVING sum(sign * n) <> 0 "
     "ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords",
     "DELETE FROM memcount_book_due WHERE krecords = 0 AND (uid, bkid, nrt) IN "
-    "(SELECT uid, bkid, nrt FROM ({books}) WHERE nrt IS NOT NULL)",
+    "(SELECT uid, bkid, nrt FROM memcount_pending_books WHERE sign < 0 AND nrt IS NOT NULL)",
+    "DELETE FROM memcount_pending_books",
     "DELETE FROM memcount_pending",
     "DELETE FROM memcount_hold",
 };
-
-// {books} in the statements above: every noted contribution once for each
-// book its key is in, with the number n of the book's krecords of that key.
-const char kHeldBooks[] =
-    "SELECT p.uid AS uid, ifnull(k.bkid, '') AS bkid, p.level AS level, p.nrt AS nrt, "
-    "p.difficult AS difficult, p.sign AS sign, count(*) AS n FROM memcount_pending AS p "
-    "JOIN krecords AS k ON k.ref_id = p.krid GROUP BY p.rowid, 2";
 
 // Runs a statement of a hold, prepared once per thread while a query cache
 // lives.
 bool execHeld(const QSqlDatabase &db, const char *sql)
 {
-    QSqlQuery query = VeQueryCache::prepare(
-        db, QString::fromLatin1(sql).replace(QLatin1String("{books}"), QLatin1String(kHeldBooks)));
+    QSqlQuery query = VeQueryCache::prepare(db, QLatin1String(sql));
     if (query.exec())
         return true;
     qWarning("VeKeptCounts: %s: %s", sql, qPrintable(query.lastError().text()));
