@@ -76,39 +76,36 @@ const char *const kRebuild[] = {
     "m.nrt IS NOT NULL GROUP BY 1, 2, 3",
 };
 
-// What a hold noted, applied to the counts: the contributions summed per
-// count row, rows of the due tables that reach 0 removed as the triggers
-// remove them (only a row's old state can take one to 0). A row counts once
-// per book its key is in, and once per krecord of the book with that key.
+// What a hold noted, applied to the counts one contribution after the other
+// in the order noted (cheaper than summing them first): rows of the due
+// tables that reach 0 are removed afterwards, as the triggers remove them
+// (only a row's old state can take one to 0). A row counts once for each
+// krecord with its key, and once per book in the book's rows: for the
+// krecord of the book with that key that comes first.
 const char *const kApplyHeld[] = {
     "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
-    "SELECT uid, kbid, level, sum(sign), sum(sign * difficult) FROM memcount_pending WHERE 1 "
-    "GROUP BY 1, 2, 3 HAVING sum(sign) <> 0 OR sum(sign * difficult) <> 0 "
-    "ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + excluded.rows, "
+    "SELECT uid, kbid, level, sign, sign * difficult FROM memcount_pending WHERE 1 "
+    "ORDER BY rowid ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + excluded.rows, "
     "difficult = difficult + excluded.difficult",
     "INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows) "
-    "SELECT uid, kbid, nrt, sum(sign) FROM memcount_pending WHERE nrt IS NOT NULL "
-    "GROUP BY 1, 2, 3 HAVING sum(sign) <> 0 "
+    "SELECT uid, kbid, nrt, sign FROM memcount_pending WHERE nrt IS NOT NULL ORDER BY rowid "
     "ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + excluded.rows",
     "DELETE FROM memcount_kbase_due WHERE rows = 0 AND (uid, kbid, nrt) IN "
     "(SELECT uid, kbid, nrt FROM memcount_pending WHERE sign < 0 AND nrt IS NOT NULL)",
-    "INSERT INTO memcount_pending_books (uid, bkid, level, difficult, nrt, sign, n) "
-    "SELECT p.uid, ifnull(k.bkid, ''), p.level, p.difficult, p.nrt, p.sign, count(*) "
-    "FROM memcount_pending AS p JOIN krecords AS k ON k.ref_id = p.krid "
-    "GROUP BY p.rowid, 2",
     "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
-    "SELECT uid, bkid, level, sum(sign), sum(sign * n), sum(sign * n * difficult) "
-    "FROM memcount_pending_books WHERE 1 GROUP BY 1, 2, 3 "
-    "HAVING sum(sign) <> 0 OR sum(sign * n) <> 0 OR sum(sign * n * difficult) <> 0 "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.level, p.sign * NOT EXISTS (SELECT 1 FROM krecords "
+    "AS f WHERE f.ref_id = k.ref_id AND ifnull(f.bkid, '') = ifnull(k.bkid, '') AND "
+    "f.id < k.id), p.sign, p.sign * p.difficult FROM memcount_pending AS p JOIN krecords AS k "
+    "ON k.ref_id = p.krid WHERE 1 ORDER BY p.rowid "
     "ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows, "
     "krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult",
     "INSERT INTO memcount_book_due (uid, bkid, nrt, krecords) "
-    "SELECT uid, bkid, nrt, sum(sign * n) FROM memcount_pending_books WHERE nrt IS NOT NULL "
-    "GROUP BY 1, 2, 3 HAVING sum(sign * n) <> 0 "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.nrt, p.sign FROM memcount_pending AS p JOIN krecords "
+    "AS k ON k.ref_id = p.krid WHERE p.nrt IS NOT NULL ORDER BY p.rowid "
     "ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords",
     "DELETE FROM memcount_book_due WHERE krecords = 0 AND (uid, bkid, nrt) IN "
-    "(SELECT uid, bkid, nrt FROM memcount_pending_books WHERE sign < 0 AND nrt IS NOT NULL)",
-    "DELETE FROM memcount_pending_books",
+    "(SELECT p.uid, ifnull(k.bkid, ''), p.nrt FROM memcount_pending AS p JOIN krecords AS k "
+    "ON k.ref_id = p.krid WHERE p.sign < 0 AND p.nrt IS NOT NULL)",
     "DELETE FROM memcount_pending",
     "DELETE FROM memcount_hold",
 };

@@ -634,17 +634,6 @@ CREATE TABLE memcount_pending (
     nrt INTEGER,
     sign INTEGER NOT NULL
 );
--- The same once for every book the key is in, with the number n of the
--- book's krecords of that key: gathered when the hold is applied.
-CREATE TABLE memcount_pending_books (
-    uid TEXT NOT NULL,
-    bkid TEXT NOT NULL,
-    level INTEGER NOT NULL,
-    difficult INTEGER NOT NULL,
-    nrt INTEGER,
-    sign INTEGER NOT NULL,
-    n INTEGER NOT NULL
-);
 
 CREATE TRIGGER memcount_mems_insert AFTER INSERT ON mems
 WHEN NOT EXISTS (SELECT 1 FROM memcount_hold)
