@@ -7,7 +7,8 @@
 // The memory counts kept in the tables memcount_* of a database file: per
 // user, the rows of every kbase and book by level, and the rows that can fall
 // due by their next review time. Triggers on `mems` and `krecords` keep them
-// exact in the transaction of every write; the schema (createdb.sql) creates
+// exact in the transaction of every write (a study page holds them and puts
+// its rows in at once, see hold()); the schema (createdb.sql) creates
 // them with new files, and ensure() builds them once in a file from an older
 // build. No count is cached in memory: every reader asks the file.
 class VeKeptCounts
