@@ -1,7 +1,9 @@
 // Saving a study page of 100 results (50 reviews of existing memory rows and
 // 50 first answers) into a database of 100,000 krecords and 50,000 memory rows,
-// beside the same work issued through plain sqlite3 in this process. Every
-// repetition checks afterwards that each of its results is in the file.
+// then into one where the user has 1,000,000 memory rows (950,000 more in nine
+// other kbases), beside the same work issued through plain sqlite3 in this
+// process. Every repetition checks afterwards that each of its results is in
+// the file.
 
 #include "apppref.h"
 #include "vedatabase.h"
@@ -40,6 +42,9 @@ constexpr int kKrecords = 100000;
 constexpr int kMems = 50000;
 constexpr int kPage = 100;
 constexpr uint kNow = 1700000000u;
+// The rows of the other kbases at the larger scale, each with its krecord.
+constexpr int kOtherKbases = 9;
+constexpr int kMoreMems = 950000;
 
 QString dbPath;
 
@@ -48,11 +53,70 @@ QString krid(int i)
     return QStringLiteral("%1").arg(i, 24, 16, QLatin1Char('0'));
 }
 
-bool fill()
+QString otherKbase(int k)
+{
+    return QStringLiteral("kb%1").arg(k + 2, 22, 10, QLatin1Char('0'));
+}
+
+QString otherBook(int k)
+{
+    return QStringLiteral("bk%1").arg(k + 2, 22, 10, QLatin1Char('0'));
+}
+
+// `more` rows of the user in the other kbases, a krecord of the kbase's book
+// for each; their next reviews spread over two months.
+bool fillOtherKbases(QSqlQuery &q, int more)
+{
+    for (int k = 0; k < kOtherKbases && more > 0; ++k) {
+        if (!q.exec(QStringLiteral("INSERT INTO kbases (id, _id, name, type, pronounced) VALUES "
+                                   "(%1, '%2', 'Kbase %1', 1, 1)")
+                        .arg(k + 2)
+                        .arg(otherKbase(k))) ||
+            !q.exec(QStringLiteral("INSERT INTO books (id, _id, kbid, name) VALUES (%1, '%2', "
+                                   "'%3', 'Book %1')")
+                        .arg(k + 2)
+                        .arg(otherBook(k), otherKbase(k))))
+            return false;
+    }
+    QSqlQuery mem(q);
+    q.prepare(QStringLiteral("INSERT INTO krecords (id, _id, ref_id, bkid, kbid, ord, question) "
+                             "VALUES (?, ?, ?, ?, ?, ?, 'q')"));
+    mem.prepare(QStringLiteral("INSERT INTO mems (id, _id, ts, uid, krid, kbid, level, krid0, "
+                               "df, krid1, nrt, sync) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"));
+    for (int i = 0; i < more; ++i) {
+        const QString key = QStringLiteral("e%1").arg(i, 23, 16, QLatin1Char('0'));
+        const int k = i % kOtherKbases;
+        q.addBindValue(kKrecords + i + 1);
+        q.addBindValue(key);
+        q.addBindValue(key);
+        q.addBindValue(otherBook(k));
+        q.addBindValue(otherKbase(k));
+        q.addBindValue(i / kOtherKbases);
+        mem.addBindValue(kMems + i + 1);
+        mem.addBindValue(key);
+        mem.addBindValue(kNow - 100000);
+        mem.addBindValue(kUser);
+        mem.addBindValue(key);
+        mem.addBindValue(otherKbase(k));
+        mem.addBindValue((i / kOtherKbases) % 17 - 1);
+        mem.addBindValue(key);
+        mem.addBindValue((i / 3) % 7);
+        mem.addBindValue(key);
+        mem.addBindValue(qint64(kNow) + qint64(i) * 7919 % (60 * 86400) - 86400);
+        if (!q.exec() || !mem.exec())
+            return false;
+    }
+    return true;
+}
+
+// The database of the page's kbase and `more` rows elsewhere, its counts
+// built once at the end.
+bool fill(int more)
 {
     QSqlDatabase db = VeDatabase::database();
     QSqlQuery q(db);
     db.transaction();
+    VeKeptCounts::suspend(db);
     q.exec(QStringLiteral("INSERT INTO kbases (id, _id, name, type, pronounced, settings) VALUES "
                           "(1, '%1', 'Words', 1, 1, "
                           "'{\"review_schemes\":[[0,300,1800,3600,28800,43200,86400,172800,"
@@ -109,7 +173,7 @@ bool fill()
                 return false;
         }
     }
-    return db.commit();
+    return fillOtherKbases(q, more) && VeKeptCounts::resume(db, kUser) && db.commit();
 }
 
 // Each page takes rows nobody has touched: reviews from `reviewBase`, first
@@ -226,22 +290,30 @@ void saveThroughProgram(const std::vector<VeKrecord> &krecords,
     VeMemSave::instance()->wait();
 }
 
+// Where each side's pages go on in the file of the pass.
+struct Sides
+{
+    Cursor program{0, kMems};
+    uint programTime = kNow;
+    Cursor noCounts{kMems / 4, kMems + (kKrecords - kMems) / 4};
+    uint noCountsTime = kNow + 50000;
+    Cursor plain{kMems / 2, kMems + (kKrecords - kMems) / 2};
+    uint plainTime = kNow + 100000;
+};
+Sides sides;
+
 void BM_SavePage(benchmark::State &state)
 {
-    static Cursor cursor{0, kMems};
-    static uint t = kNow;
-    savePages(state, cursor, t, saveThroughProgram);
+    savePages(state, sides.program, sides.programTime, saveThroughProgram);
 }
 
 // The same save with the kept counts' maintenance taken away (and the counts
 // built again afterwards, untimed).
 void BM_NoCountsSavePage(benchmark::State &state)
 {
-    static Cursor cursor{kMems / 4, kMems + (kKrecords - kMems) / 4};
-    static uint t = kNow + 50000;
     const QSqlDatabase db = VeDatabase::database();
     VeKeptCounts::suspend(db);
-    savePages(state, cursor, t, saveThroughProgram);
+    savePages(state, sides.noCounts, sides.noCountsTime, saveThroughProgram);
     VeDatabase::instance()->transaction();
     VeKeptCounts::resume(db, kUser);
     VeDatabase::instance()->commit();
@@ -455,9 +527,7 @@ struct Plain
 void BM_PlainSavePage(benchmark::State &state)
 {
     Plain plain;
-    static Cursor cursor{kMems / 2, kMems + (kKrecords - kMems) / 2};
-    static uint t = kNow + 100000;
-    savePages(state, cursor, t,
+    savePages(state, sides.plain, sides.plainTime,
               [&plain](const std::vector<VeKrecord> &krecords,
                        const std::vector<MEMORIZE_ITEM> &items) { plain.savePage(krecords, items); });
     // The program's ids continue from the rows the baseline wrote.
@@ -484,6 +554,27 @@ BENCHMARK(BM_PlainSavePage)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
 
+// A new file of the page's kbase and `more` rows elsewhere, open as the
+// program's database, its pages warm in the cache.
+bool openFilled(const QString &path, int more)
+{
+    dbPath = path;
+    if (!veBuildFixtureDatabase(dbPath) || !VeDatabase::instance()->openFile(dbPath) ||
+        !fill(more))
+        return false;
+    VeKbases::instance()->reset();
+    VeSqlUtil::clearLastIds();
+    sides = Sides();
+    // Every run starts from a warm page cache.
+    QSqlQuery warm(VeDatabase::database());
+    for (const QString &table : VeMemStat::tableNames() + QStringList{"mems", "krecords"}) {
+        warm.exec(QStringLiteral("SELECT * FROM %1").arg(table));
+        while (warm.next()) {
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -491,23 +582,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
-    dbPath = dir.path() + QStringLiteral("/bench.vdb");
-    if (!veBuildFixtureDatabase(dbPath))
-        return 1;
     AppPref::instance()->setUserId(kUser);
-    if (!VeDatabase::instance()->openFile(dbPath) || !fill())
-        return 1;
-    VeKbases::instance()->reset();
-    {
-        // Both runs start from a warm page cache.
-        QSqlQuery warm(VeDatabase::database());
-        for (const QString &table : VeMemStat::tableNames() + QStringList{"mems", "krecords"})
-            warm.exec(QStringLiteral("SELECT * FROM %1").arg(table)), [&] {
-                while (warm.next()) {
-                }
-            }();
-    }
-    const int result = BenchPairs::run(argc, argv, {"Plain", "NoCounts"});
+    BenchPairs::initialize(argc, argv);
+    const std::vector<std::string> markers{"Plain", "NoCounts"};
+    bool ok = openFilled(dir.path() + QStringLiteral("/small.vdb"), 0) &&
+              BenchPairs::pass("100,000 krecords, 50,000 memory rows", std::string(), markers);
+    ok = ok && openFilled(dir.path() + QStringLiteral("/large.vdb"), kMoreMems) &&
+         BenchPairs::pass("1,000,000 memory rows", std::string(), markers);
     VeMemSave::instance()->wait();
-    return result;
+    benchmark::Shutdown();
+    return ok ? 0 : 1;
 }

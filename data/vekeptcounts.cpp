@@ -1,6 +1,7 @@
 #include "vekeptcounts.h"
 
 #include "vedatabase.h"
+#include "vequerycache.h"
 #include "vesavepoint.h"
 
 #include <QFile>
@@ -75,6 +76,51 @@ const char *const kRebuild[] = {
     "m.nrt IS NOT NULL GROUP BY 1, 2, 3",
 };
 
+// What a hold noted, applied to the counts one contribution after the other
+// in the order noted (cheaper than summing them first): rows of the due
+// tables that reach 0 are removed afterwards, as the triggers remove them
+// (only a row's old state can take one to 0). A row counts once for each
+// krecord with its key, and once per book in the book's rows: for the
+// krecord of the book with that key that comes first.
+const char *const kApplyHeld[] = {
+    "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
+    "SELECT uid, kbid, level, sign, sign * difficult FROM memcount_pending WHERE 1 "
+    "ORDER BY rowid ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + excluded.rows, "
+    "difficult = difficult + excluded.difficult",
+    "INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows) "
+    "SELECT uid, kbid, nrt, sign FROM memcount_pending WHERE nrt IS NOT NULL ORDER BY rowid "
+    "ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + excluded.rows",
+    "DELETE FROM memcount_kbase_due WHERE rows = 0 AND (uid, kbid, nrt) IN "
+    "(SELECT uid, kbid, nrt FROM memcount_pending WHERE sign < 0 AND nrt IS NOT NULL)",
+    "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.level, p.sign * NOT EXISTS (SELECT 1 FROM krecords "
+    "AS f WHERE f.ref_id = k.ref_id AND ifnull(f.bkid, '') = ifnull(k.bkid, '') AND "
+    "f.id < k.id), p.sign, p.sign * p.difficult FROM memcount_pending AS p JOIN krecords AS k "
+    "ON k.ref_id = p.krid WHERE 1 ORDER BY p.rowid "
+    "ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows, "
+    "krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult",
+    "INSERT INTO memcount_book_due (uid, bkid, nrt, krecords) "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.nrt, p.sign FROM memcount_pending AS p JOIN krecords "
+    "AS k ON k.ref_id = p.krid WHERE p.nrt IS NOT NULL ORDER BY p.rowid "
+    "ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords",
+    "DELETE FROM memcount_book_due WHERE krecords = 0 AND (uid, bkid, nrt) IN "
+    "(SELECT p.uid, ifnull(k.bkid, ''), p.nrt FROM memcount_pending AS p JOIN krecords AS k "
+    "ON k.ref_id = p.krid WHERE p.sign < 0 AND p.nrt IS NOT NULL)",
+    "DELETE FROM memcount_pending",
+    "DELETE FROM memcount_hold",
+};
+
+// Runs a statement of a hold, prepared once per thread while a query cache
+// lives.
+bool execHeld(const QSqlDatabase &db, const char *sql)
+{
+    QSqlQuery query = VeQueryCache::prepare(db, QLatin1String(sql));
+    if (query.exec())
+        return true;
+    qWarning("VeKeptCounts: %s: %s", sql, qPrintable(query.lastError().text()));
+    return false;
+}
+
 } // namespace
 
 QStringList VeKeptCounts::schemaStatements()
@@ -107,8 +153,12 @@ bool VeKeptCounts::isCurrent(const QSqlDatabase &db)
             return true;
     }
     QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT version FROM memcount_version")) && query.next() &&
-           query.value(0).toInt() == kVersion && !query.next();
+    // A hold is never committed; were one found, the counts could not be
+    // trusted and are built anew.
+    return query.exec(QStringLiteral("SELECT version, (SELECT count(*) FROM memcount_hold) FROM "
+                                     "memcount_version")) &&
+           query.next() && query.value(0).toInt() == kVersion && query.value(1).toInt() == 0 &&
+           !query.next();
 }
 
 bool VeKeptCounts::ensure(const QSqlDatabase &db)
@@ -183,6 +233,36 @@ bool VeKeptCounts::resume(const QSqlDatabase &db, const QString &uid)
             return false;
     }
     return rebuild(db, uid);
+}
+
+int VeKeptCounts::hold(const QSqlDatabase &db)
+{
+    {
+        // Without the noting trigger (a file that keeps no counts, counts
+        // suspended for a bulk load) the writes are not counted anyway.
+        QSqlQuery query = VeQueryCache::prepare(
+            db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                               "name = 'memcount_mems_held_update'"));
+        if (!query.exec() || !query.next()) {
+            qWarning("VeKeptCounts: %s", qPrintable(query.lastError().text()));
+            return -1;
+        }
+        const bool noted = query.value(0).toInt() != 0;
+        // A cached statement left open would hold its snapshot past the page.
+        query.finish();
+        if (!noted)
+            return 0;
+    }
+    return execHeld(db, "INSERT OR REPLACE INTO memcount_hold (held) VALUES (1)") ? 1 : -1;
+}
+
+bool VeKeptCounts::applyHeld(const QSqlDatabase &db)
+{
+    for (const char *sql : kApplyHeld) {
+        if (!execHeld(db, sql))
+            return false;
+    }
+    return true;
 }
 
 bool VeKeptCounts::isMaintained(const QSqlDatabase &db)

@@ -7,14 +7,15 @@
 // The memory counts kept in the tables memcount_* of a database file: per
 // user, the rows of every kbase and book by level, and the rows that can fall
 // due by their next review time. Triggers on `mems` and `krecords` keep them
-// exact in the transaction of every write; the schema (createdb.sql) creates
+// exact in the transaction of every write (a study page holds them and puts
+// its rows in at once, see hold()); the schema (createdb.sql) creates
 // them with new files, and ensure() builds them once in a file from an older
 // build. No count is cached in memory: every reader asks the file.
 class VeKeptCounts
 {
 public:
     // The version of the kept counts a file holds in memcount_version.
-    static constexpr int kVersion = 2;
+    static constexpr int kVersion = 3;
 
     // Builds the tables, triggers and counts when the file lacks them or
     // holds another version, in one transaction; true when they are there
@@ -31,6 +32,15 @@ public:
     // again. Rows of other users must not be written in between.
     static bool suspend(const QSqlDatabase &db);
     static bool resume(const QSqlDatabase &db, const QString &uid);
+    // A run of writes to `mems` inside the caller's transaction (a study
+    // page) takes the triggers' upkeep row by row away: hold() has them note
+    // what each row contributed before and after, applyHeld() applies it
+    // all to the counts with a few statements and ends the hold. Commit only
+    // after applyHeld(); rolling back ends the hold with the writes. hold()
+    // returns 1 when held, 0 when the file keeps no counts (or they are
+    // suspended) and there is nothing to apply, -1 when it failed.
+    static int hold(const QSqlDatabase &db);
+    static bool applyHeld(const QSqlDatabase &db);
     // Whether the triggers are in place.
     static bool isMaintained(const QSqlDatabase &db);
 

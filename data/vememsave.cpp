@@ -2,6 +2,7 @@
 
 #include "apppref.h"
 #include "vedatabase.h"
+#include "vekeptcounts.h"
 #include "velog.h"
 #include "vemem.h"
 #include "vequerycache.h"
@@ -229,6 +230,10 @@ static PageOutcome writeResults(const std::vector<VeKrecord> &krecords,
     const QSqlDatabase db = VeDatabase::database();
     // Read inside the transaction, whose snapshot holds them still.
     VeMem::PageScope scope(!statisticsPerResult, uid, recovery);
+    // The kept counts take the page's rows at once, after its results.
+    const int held = VeKeptCounts::hold(db);
+    if (held < 0)
+        return PageOutcome::DatabaseFailed;
     for (size_t i = 0; i < krecords.size() && i < items.size(); ++i) {
         const VeKrecord &krecord = krecords[i];
         // A result that fails for its own data leaves nothing behind and
@@ -240,6 +245,8 @@ static PageOutcome writeResults(const std::vector<VeKrecord> &krecords,
             !books.contains(krecord.bkid))
             books << krecord.bkid;
     }
+    if (held > 0 && !VeKeptCounts::applyHeld(db))
+        return PageOutcome::DatabaseFailed;
     if (scope.flushStatistics() < 0)
         return databaseFailed(db) ? PageOutcome::DatabaseFailed : PageOutcome::StatisticsFailed;
     VeMem::instance()->bookLearned(books);

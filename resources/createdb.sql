@@ -612,9 +612,31 @@ CREATE TABLE memcount_book_due (
     PRIMARY KEY (uid, bkid, nrt)
 ) WITHOUT ROWID;
 CREATE TABLE memcount_version (version INTEGER NOT NULL);
-INSERT INTO memcount_version (version) VALUES (2);
+INSERT INTO memcount_version (version) VALUES (3);
+-- A writer of many rows in one transaction (a study page) can take the
+-- per-row upkeep away: while memcount_hold has its row, the triggers below
+-- only note each row's old and new contributions in memcount_pending, and
+-- the writer applies them to the counts at once, empties both tables and
+-- only then commits. Other connections never see the row: SQLite has one
+-- writer at a time, and a rollback or a crash takes the row away with the
+-- writes.
+CREATE TABLE memcount_hold (held INTEGER PRIMARY KEY);
+-- One contribution of a row as the counts see it: the row's user, kbase,
+-- key, level (0 when missing) and difficulty (df > 3), its next review time
+-- when its level can fall due, else NULL; sign 1 for the new state, -1 for
+-- the old one.
+CREATE TABLE memcount_pending (
+    uid TEXT NOT NULL,
+    kbid TEXT NOT NULL,
+    krid TEXT,
+    level INTEGER NOT NULL,
+    difficult INTEGER NOT NULL,
+    nrt INTEGER,
+    sign INTEGER NOT NULL
+);
 
 CREATE TRIGGER memcount_mems_insert AFTER INSERT ON mems
+WHEN NOT EXISTS (SELECT 1 FROM memcount_hold)
 BEGIN
     INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult)
         SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), ifnull(NEW.level, 0), 1,
@@ -639,6 +661,7 @@ BEGIN
 END;
 
 CREATE TRIGGER memcount_mems_delete AFTER DELETE ON mems
+WHEN NOT EXISTS (SELECT 1 FROM memcount_hold)
 BEGIN
     UPDATE memcount_kbase_levels SET rows = rows - 1, difficult = difficult - ifnull(OLD.df > 3, 0)
         WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
@@ -669,7 +692,8 @@ END;
 -- A row that keeps its user and key (a study answer, a sync) is restated
 -- below; one moved to another user or key is taken out and put in again.
 CREATE TRIGGER memcount_mems_update AFTER UPDATE OF uid, krid ON mems
-WHEN OLD.uid IS NOT NEW.uid OR OLD.krid IS NOT NEW.krid
+WHEN (OLD.uid IS NOT NEW.uid OR OLD.krid IS NOT NEW.krid) AND
+    NOT EXISTS (SELECT 1 FROM memcount_hold)
 BEGIN
     UPDATE memcount_kbase_levels SET rows = rows - 1, difficult = difficult - ifnull(OLD.df > 3, 0)
         WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
@@ -719,7 +743,7 @@ END;
 CREATE TRIGGER memcount_mems_restate AFTER UPDATE OF kbid, level, df, nrt ON mems
 WHEN OLD.uid IS NEW.uid AND OLD.krid IS NEW.krid AND (OLD.kbid IS NOT NEW.kbid OR
     OLD.level IS NOT NEW.level OR ifnull(OLD.df > 3, 0) IS NOT ifnull(NEW.df > 3, 0) OR
-    OLD.nrt IS NOT NEW.nrt)
+    OLD.nrt IS NOT NEW.nrt) AND NOT EXISTS (SELECT 1 FROM memcount_hold)
 BEGIN
     UPDATE memcount_kbase_levels SET rows = rows - 1, difficult = difficult - ifnull(OLD.df > 3, 0)
         WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
@@ -764,6 +788,39 @@ BEGIN
     DELETE FROM memcount_book_due
         WHERE uid = ifnull(OLD.uid, '') AND nrt = OLD.nrt AND krecords = 0 AND
             bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
+END;
+
+-- While held: each row's contributions are noted instead.
+CREATE TRIGGER memcount_mems_held_insert AFTER INSERT ON mems
+WHEN EXISTS (SELECT 1 FROM memcount_hold)
+BEGIN
+    INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, nrt, sign)
+        VALUES (ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.krid, ifnull(NEW.level, 0),
+                ifnull(NEW.df > 3, 0), CASE WHEN NEW.level >= 0 AND NEW.level < 15 THEN NEW.nrt END,
+                1);
+END;
+
+CREATE TRIGGER memcount_mems_held_delete AFTER DELETE ON mems
+WHEN EXISTS (SELECT 1 FROM memcount_hold)
+BEGIN
+    INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, nrt, sign)
+        VALUES (ifnull(OLD.uid, ''), ifnull(OLD.kbid, ''), OLD.krid, ifnull(OLD.level, 0),
+                ifnull(OLD.df > 3, 0), CASE WHEN OLD.level >= 0 AND OLD.level < 15 THEN OLD.nrt END,
+                -1);
+END;
+
+CREATE TRIGGER memcount_mems_held_update AFTER UPDATE OF uid, krid, kbid, level, df, nrt ON mems
+WHEN (OLD.uid IS NOT NEW.uid OR OLD.krid IS NOT NEW.krid OR OLD.kbid IS NOT NEW.kbid OR
+    OLD.level IS NOT NEW.level OR ifnull(OLD.df > 3, 0) IS NOT ifnull(NEW.df > 3, 0) OR
+    OLD.nrt IS NOT NEW.nrt) AND EXISTS (SELECT 1 FROM memcount_hold)
+BEGIN
+    INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, nrt, sign)
+        VALUES (ifnull(OLD.uid, ''), ifnull(OLD.kbid, ''), OLD.krid, ifnull(OLD.level, 0),
+                ifnull(OLD.df > 3, 0), CASE WHEN OLD.level >= 0 AND OLD.level < 15 THEN OLD.nrt END,
+                -1),
+               (ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.krid, ifnull(NEW.level, 0),
+                ifnull(NEW.df > 3, 0), CASE WHEN NEW.level >= 0 AND NEW.level < 15 THEN NEW.nrt END,
+                1);
 END;
 
 -- A krecord joins its book's counts with the memory row of every user of the

@@ -112,6 +112,14 @@ QString differences()
                           {bkid, uid});
             if (kept(mem->bookLevelCount(uid, bkid)) != levels)
                 return "book levels of " + uid + " in " + bkid;
+            // The krecords per level, every level, read from the table.
+            if (levelRows("SELECT level, krecords FROM memcount_book_levels WHERE uid=? AND "
+                          "bkid=? AND krecords <> 0",
+                          {uid, bkid}) !=
+                levelRows("SELECT m.level, count(*) FROM mems AS m JOIN krecords AS k ON "
+                          "k.ref_id = m.krid WHERE m.uid=? AND k.bkid=? GROUP BY m.level",
+                          {uid, bkid}))
+                return "book krecords by level of " + uid + " in " + bkid;
             const int difficult =
                 scalar("SELECT count(*) FROM krecords AS k WHERE k.bkid=? AND EXISTS (SELECT 1 "
                        "FROM mems AS m WHERE m.uid=? AND m.krid=k.ref_id AND m.df > 3)",
@@ -175,15 +183,27 @@ QString replyLine(const QString &krid, int level, int df, uint nrt,
 
 const QString kReplyHeader = QStringLiteral("_id,uid,krid,kbid,level,df,memo,ts,nrt,sync");
 
-void savePage(const QList<QPair<int, int>> &results)
+// One answer of a page: the key studied, the level it leaves (it reaches
+// the next one), wrong answers, and the krecord's id when it matters.
+struct PageResult
+{
+    int key;
+    int prevLevel;
+    int failCount = 0;
+    QString id = QString();
+};
+
+void savePage(const QList<PageResult> &results)
 {
     std::vector<VeKrecord> krecords;
     std::vector<MEMORIZE_ITEM> items;
-    for (const auto &result : results) {
-        krecords.push_back(krecord(VeSqlUtil::newMongoId(), key(result.first)));
+    for (const PageResult &result : results) {
+        krecords.push_back(krecord(result.id.isEmpty() ? VeSqlUtil::newMongoId() : result.id,
+                                   key(result.key)));
         MEMORIZE_ITEM item;
-        item.prevLevel = result.second;
-        item.newLevel = result.second + 1;
+        item.prevLevel = result.prevLevel;
+        item.newLevel = result.prevLevel + 1;
+        item.failCount = result.failCount;
         item.seconds = 5;
         item.kbid = kKbase;
         item.learnTime = kNow;
@@ -231,6 +251,53 @@ private slots:
         QTest::addColumn<Write>("write");
         QTest::newRow("page of new and reviewed items") << Write([] {
             savePage({{0, 0}, {2, 1}, {21, 0}, {22, 0}, {6, 5}});
+        });
+        QTest::newRow("page touching a row twice, then a write by hand") << Write([] {
+            // Key 21 gets its row and then fails at once (level, difficulty
+            // and due time move again); key 13 is reviewed, then failed.
+            savePage({{21, 0}, {13, 12}, {21, 1, 10}, {13, 13, 1}, {1, 0}});
+            QCOMPARE(scalar("SELECT level || ' ' || df FROM mems WHERE uid=? AND krid=?",
+                            {kUser, key(21)})
+                         .toString(),
+                     QStringLiteral("2 4"));
+            // Writers after the page are counted row by row again.
+            exec("UPDATE mems SET level = 9, df = 6 WHERE krid IN (?, ?)", {key(0), key(21)});
+        });
+        QTest::newRow("page raising a sub-krecord's row") << Write([] {
+            // The row of key 40 is written for the page without being one
+            // of its results.
+            const QString id = VeSqlUtil::newMongoId();
+            exec("INSERT INTO krecords (id, _id, ref_id, bkid, kbid) VALUES (?, ?, ?, ?, ?)",
+                 {VeSqlUtil::lastId("krecords"), key(40), key(40), kBook3, kKbase});
+            exec("INSERT INTO krecords_krecords (krid, sub_krid) VALUES (?, ?)", {id, key(40)});
+            savePage({{0, 2, 0, id}});
+            exec("DELETE FROM krecords_krecords");
+            QCOMPARE(scalar("SELECT level FROM mems WHERE uid=? AND krid=?", {kUser, key(40)})
+                         .toInt(),
+                     3);
+        });
+        QTest::newRow("page with a result refused half way") << Write([] {
+            // The second result's row is written, then its sub-krecord's
+            // row is refused: the whole result is left out, and with it
+            // what the counts noted of it.
+            const QString id = VeSqlUtil::newMongoId();
+            exec("INSERT INTO krecords (id, _id, ref_id, bkid, kbid) VALUES (?, ?, ?, ?, ?)",
+                 {VeSqlUtil::lastId("krecords"), key(41), key(41), kBook, kKbase});
+            exec("INSERT INTO krecords_krecords (krid, sub_krid) VALUES (?, ?)", {id, key(41)});
+            exec("CREATE TRIGGER refuse_sub_row BEFORE INSERT ON mems WHEN NEW.krid = '" +
+                 key(41) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            const int level =
+                scalar("SELECT level FROM mems WHERE uid=? AND krid=?", {kUser, key(9)}).toInt();
+            savePage({{1, 0}, {9, 8, 0, id}, {21, 0}});
+            exec("DROP TRIGGER refuse_sub_row");
+            exec("DELETE FROM krecords_krecords");
+            QCOMPARE(scalar("SELECT level FROM mems WHERE uid=? AND krid=?", {kUser, key(9)})
+                         .toInt(),
+                     level);
+            QCOMPARE(scalar("SELECT count(*) FROM mems WHERE uid=? AND krid IN (?, ?)",
+                            {kUser, key(21), key(41)})
+                         .toInt(),
+                     1);
         });
         for (int level : {1, 0, -1, 15}) {
             QTest::newRow(qPrintable(QStringLiteral("mark to %1").arg(level))) << Write([level] {
