@@ -81,8 +81,14 @@ QString veKeptCountDifferences(const QStringList &users, const QStringList &kbas
                 count("SELECT count(*) FROM mems WHERE uid=? AND kbid=? AND df > 3", {uid, kbid});
             if (mem->difficultyLevelCountOfKbase(uid, kbid, 3) != difficult)
                 return "kbase difficult rows of " + uid + " in " + kbid;
+            // The ranks share the studied rows out; -2 holds the difficult ones.
             const RANK_COUNT_MAP ranks = mem->kbaseRankCount(uid, kbid);
-            if (ranks.value(-2).count != difficult || ranks.value(0).count != 0)
+            int ranked = 0, studied = 0;
+            for (auto it = ranks.cbegin(); it != ranks.cend(); ++it)
+                ranked += it.key() == -2 ? 0 : it.value().count;
+            for (int rows : levels)
+                studied += rows;
+            if (ranks.value(-2).count != difficult || ranked != studied)
                 return "kbase ranks of " + uid + " in " + kbid;
             if (uid == current &&
                 mem->reviewCount(QString(), kbid) !=
