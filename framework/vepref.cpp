@@ -211,7 +211,8 @@ bool VePref::isWhole(const QString &file)
         if (!line.trimmed().isEmpty() && !line.startsWith('['))
             ++lines;
     }
-    return lines == keys.size();
+    // More lines than keys: another program wrote meanwhile, whole.
+    return lines >= keys.size();
 }
 
 bool VePref::eventFilter(QObject *watched, QEvent *event)
