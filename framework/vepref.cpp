@@ -170,10 +170,11 @@ bool VePref::writeStore()
             haveKept = QFile::copy(file, kept);
     }
     m_store->sync();
-    const bool ok = m_store->status() == QSettings::NoError && isWhole(file);
-    if (ok) {
+    // Judged by the file itself: a short write is no error to the store,
+    // and an error it met once stays in its status.
+    if (isWhole(file)) {
         QFile::remove(kept);
-        return true;
+        return m_store->status() == QSettings::NoError;
     }
     qWarning("the settings file %s could not be written; the old one is kept", qPrintable(file));
     if (haveKept) {
