@@ -259,8 +259,24 @@ private slots:
         QVERIFY(fileBytes(file) == body);
     }
 
+    void settingsFileFull_data()
+    {
+        // The old file is "[Settings]" and "first=" with 40 characters (58
+        // bytes); keys are written in order.
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("cut in a line") << "second" << 64 * 1024 << 158;
+        // "[Settings]", then "alpha=" and its 100 characters whole, then
+        // nothing of "first".
+        QTest::newRow("cut after a whole line") << "alpha" << 100 << 11 + 6 + 100 + 1;
+    }
+
     void settingsFileFull()
     {
+        QFETCH(QString, key);
+        QFETCH(int, size);
+        QFETCH(int, limit);
         const QString folder = VeTestWorld::instance()->newFolder(QStringLiteral("settings"));
         const QList<QByteArray> first =
             runProbe({QStringLiteral("settings"), QStringLiteral("0"), QStringLiteral("40"),
@@ -270,20 +286,19 @@ private slots:
         const QString store = QString::fromLocal8Bit(first.value(2));
         QVERIFY(store.startsWith(folder));
         const QByteArray before = fileBytes(store);
-        QVERIFY(!before.isEmpty());
+        QCOMPARE(before.size(), 58);
 
         // A value that does not fit: not stored, and the file is the old one.
-        const QList<QByteArray> full =
-            runProbe({QStringLiteral("settings"), QString::number(before.size() + 100),
-                      QString::number(64 * 1024), QStringLiteral("second")},
-                     folder);
+        const QList<QByteArray> full = runProbe(
+            {QStringLiteral("settings"), QString::number(limit), QString::number(size), key},
+            folder);
         QCOMPARE(full.value(1), QByteArray("0"));
         QCOMPARE(fileBytes(store), before);
         QCOMPARE(QDir(QFileInfo(store).absolutePath()).entryList(QDir::Files),
                  QStringList{QFileInfo(store).fileName()});
         QSettings read(store, QSettings::IniFormat);
         QCOMPARE(read.value(QStringLiteral("Settings/first")).toString(), QString(40, 'v'));
-        QVERIFY(!read.contains(QStringLiteral("Settings/second")));
+        QVERIFY(!read.contains(QStringLiteral("Settings/") + key));
     }
 };
 
