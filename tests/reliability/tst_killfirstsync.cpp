@@ -40,6 +40,12 @@ const QString kBin = QStringLiteral(VELMORA_OUTPUT_DIR);
 const int kServerRows = 20000;
 const int kOfflineRows = 5;
 const char kMemSync[] = "sync/dynamicData";
+#ifdef __SANITIZE_ADDRESS__
+// Each start of the instrumented program takes many seconds.
+const int kKills = 8;
+#else
+const int kKills = 20;
+#endif
 
 // What a fresh program would find in the user's file.
 struct FileState
@@ -360,10 +366,9 @@ QString TestKillFirstSync::keptCountDifferences()
 
 void TestKillFirstSync::killedDuringTheFirstSync()
 {
-    const int kills = 20;
     QRandomGenerator random(33);
     int whole = 0, absent = 0;
-    for (int kill = 0; kill < kills; ++kill) {
+    for (int kill = 0; kill < kKills; ++kill) {
         QProcess program;
         QVERIFY(start(program));
         // The request is logged once its reply is made: the kill comes while
@@ -396,7 +401,7 @@ void TestKillFirstSync::killedDuringTheFirstSync()
     }
     qInfo("first sync of %d rows: %d kills, the reply whole %d, absent %d (killed before "
           "its commit)",
-          kServerRows, kills, whole, absent);
+          kServerRows, kKills, whole, absent);
     QVERIFY(absent > 0);
 }
 
