@@ -5,11 +5,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTextCodec>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 const char kGroup[] = "Settings/";
@@ -36,7 +42,7 @@ VePref::~VePref()
 {
     if (m_store) {
         QMutexLocker lock(&storeMutex());
-        m_store->sync();
+        writeStore();
         delete m_store;
         m_store = nullptr;
     }
@@ -117,6 +123,7 @@ void VePref::createPref(const QString &applicationName)
     const QString org = organizationName();
     const QString app = applicationName.isEmpty() ? appName() : applicationName;
     m_store = new QSettings(QSettings::NativeFormat, QSettings::UserScope, org, app);
+    m_store->installEventFilter(this);
 }
 
 QVariant VePref::value(const QString &key, const QVariant &defaultValue) const
@@ -135,8 +142,7 @@ bool VePref::setValue(const QString &key, const QVariant &value, bool sync)
     m_store->setValue(QLatin1String(kGroup) + key, value);
     if (!sync)
         return true;
-    m_store->sync();
-    return m_store->status() == QSettings::NoError;
+    return writeStore();
 }
 
 bool VePref::sync()
@@ -144,8 +150,80 @@ bool VePref::sync()
     QMutexLocker lock(&storeMutex());
     if (!m_store)
         return false;
+    return writeStore();
+}
+
+bool VePref::writeStore()
+{
+    const QString file = m_store->fileName();
+    // The old file is kept under a second name while the new one is
+    // written (a hard link costs no room on a full disk).
+    const QString kept = file + QStringLiteral(".prev");
+    QFile::remove(kept);
+    const bool existed = QFileInfo::exists(file);
+    bool haveKept = false;
+    if (existed) {
+#ifdef Q_OS_UNIX
+        haveKept = ::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0;
+#endif
+        if (!haveKept)
+            haveKept = QFile::copy(file, kept);
+    }
     m_store->sync();
-    return m_store->status() == QSettings::NoError;
+    // Judged by the file itself: a short write is no error to the store,
+    // and an error it met once stays in its status.
+    if (isWhole(file)) {
+        QFile::remove(kept);
+        return m_store->status() == QSettings::NoError;
+    }
+    qWarning("the settings file %s could not be written; the old one is kept", qPrintable(file));
+    if (haveKept) {
+        QFile::remove(file);
+        QFile::rename(kept, file);
+    } else if (!existed) {
+        QFile::remove(file);
+    }
+    // What the store holds in memory is what the file holds again.
+    m_store->sync();
+    return false;
+}
+
+bool VePref::isWhole(const QString &file)
+{
+    // The keys of this file alone, without the system-wide ones.
+    m_store->setFallbacksEnabled(false);
+    const QStringList keys = m_store->allKeys();
+    m_store->setFallbacksEnabled(true);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return keys.isEmpty();
+    const QByteArray bytes = in.readAll();
+    in.close();
+    // Each key is one line, under the lines "[group]", and every line ends
+    // with a line break: a file cut short ends in the middle of a line or
+    // lacks the lines after the cut. (The file is read as bytes: a second
+    // settings object on it would answer from the store's own cache.)
+    if (keys.isEmpty())
+        return true;
+    if (!bytes.endsWith('\n'))
+        return false;
+    int lines = 0;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (!line.trimmed().isEmpty() && !line.startsWith('['))
+            ++lines;
+    }
+    // More lines than keys: another program wrote meanwhile, whole.
+    return lines >= keys.size();
+}
+
+bool VePref::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_store && event->type() == QEvent::UpdateRequest) {
+        QMutexLocker lock(&storeMutex());
+        writeStore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QString VePref::storeFileName() const

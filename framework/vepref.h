@@ -69,8 +69,17 @@ public:
     // The organisation name of the native settings store.
     static QString organizationName();
 
+protected:
+    // Qt's deferred write of pending changes goes through writeStore() too.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void readBootstrap();
+    // Writes pending changes (with the store's lock held). A file that did
+    // not reach the disk whole (the disk is full) is not left in place of
+    // the old one: the old file is put back, and false is returned.
+    bool writeStore();
+    bool isWhole(const QString &file);
 
     QSettings *m_store = nullptr;
     QString m_appName;

@@ -333,9 +333,8 @@ void VeSession::downloadReadyRead()
             m_reply->abort(); // a 206 of the wrong range
         return;
     }
-    const QByteArray data = m_reply->readAll();
-    if (m_file.isOpen())
-        m_file.write(data);
+    if (!writeBody(m_reply->readAll()))
+        failWrite();
 }
 
 void VeSession::onDownloadProgress(qint64 received, qint64 total)
@@ -359,6 +358,19 @@ void VeSession::onTimerOut()
         m_lastData.restart();
         m_reply->abort();
     }
+}
+
+bool VeSession::writeBody(const QByteArray &data)
+{
+    return m_file.isOpen() && m_file.write(data) == data.size();
+}
+
+void VeSession::failWrite()
+{
+    qWarning("cannot write %s: %s", qPrintable(m_fileName), qPrintable(m_file.errorString()));
+    if (QNetworkReply *reply = takeReply())
+        reply->abort();
+    fail(true);
 }
 
 void VeSession::fail(bool removeFile)
@@ -419,10 +431,12 @@ void VeSession::onReplyFinished()
         fail(!m_resumeMode);
         return;
     }
-    if (isDataStatus(status) && checkBodyStart(reply)) {
-        const QByteArray rest = reply->readAll();
-        if (m_file.isOpen())
-            m_file.write(rest);
+    // A body that did not reach the disk whole (the disk is full) is no
+    // answer: nothing of it is kept, and the next try fetches it again.
+    if (isDataStatus(status) && checkBodyStart(reply) &&
+        (!writeBody(reply->readAll()) || !m_file.flush())) {
+        failWrite();
+        return;
     }
     m_contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (isDataStatus(status))

@@ -91,6 +91,10 @@ private:
     bool checkBodyStart(QNetworkReply *reply);
     void followRedirection(const QUrl &target);
     void fail(bool removeFile);
+    // Writes a piece of the body to the data file; false when it did not go
+    // in whole. failWrite() ends the reply then, and takes the file away.
+    bool writeBody(const QByteArray &data);
+    void failWrite();
     void storeCredentials();
     void clearCredentials();
 

@@ -12,6 +12,16 @@
 //                                     with files limited to LIMIT bytes
 //                                     (RLIMIT_FSIZE, SIGXFSZ ignored); prints
 //                                     "unzip 1" or "unzip 0"
+//   kill-probe fetch URL LIMIT NAME   fetches URL into the named data file
+//                                     of a session, files limited to LIMIT
+//                                     bytes (none when 0); prints "fetch"
+//                                     with the status (0 when it failed) and
+//                                     the data file
+//   kill-probe settings LIMIT SIZE KEY
+//                                     stores a value of SIZE characters under
+//                                     KEY in the settings, files limited as
+//                                     above; prints "settings 1" or
+//                                     "settings 0" (not written) and the file
 //
 // The file is made by the test (schema, user "u1", its kbase); the units are
 // those of reliabilityunits.h.
@@ -20,6 +30,7 @@
 #include "vemem.h"
 #include "vememsave.h"
 #include "vememsync.h"
+#include "vesession.h"
 
 #include "reliabilityunits.h"
 
@@ -65,16 +76,54 @@ int applyReplies(int first, int size)
     }
 }
 
+// Files may not grow past limit bytes from here on: a write beyond fails
+// (SIGXFSZ ignored) as on a full disk.
+bool limitFiles(rlim_t limit)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit bound{limit, limit};
+    return setrlimit(RLIMIT_FSIZE, &bound) == 0;
+}
+
 int unzip(const QString &archive, rlim_t limit, const QString &folder)
 {
     AppPref::instance()->setFolderOverride(folder, folder);
     VeMemSync job;
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit bound{limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &bound) != 0)
+    if (!limitFiles(limit))
         return 1;
     QList<QByteArray> entries;
     say("unzip", job.unzipFile(archive, entries) ? 1 : 0);
+    return 0;
+}
+
+int fetch(const QString &url, rlim_t limit, const QString &name)
+{
+    VeSession session;
+    if (limit > 0 && !limitFiles(limit))
+        return 1;
+    int result = -1;
+    QObject::connect(&session, &VeSession::getSucceed, [&](int status, VeSession *) {
+        result = status;
+        QCoreApplication::quit();
+    });
+    QObject::connect(&session, &VeSession::getFailed, [&](int, VeSession *) {
+        result = 0;
+        QCoreApplication::quit();
+    });
+    if (!session.getDataFromBreakPoint(url, name, true))
+        return 1;
+    QCoreApplication::exec();
+    std::printf("fetch %d %s\n", result, qPrintable(session.dataFileName()));
+    return 0;
+}
+
+int storeSetting(rlim_t limit, int size, const QString &key)
+{
+    if (limit > 0 && !limitFiles(limit))
+        return 1;
+    const bool stored = AppPref::instance()->setValue(key, QString(size, QLatin1Char('v')), true);
+    std::printf("settings %d %s\n", stored ? 1 : 0,
+                qPrintable(AppPref::instance()->storeFileName()));
     return 0;
 }
 
@@ -88,6 +137,10 @@ int main(int argc, char **argv)
         return 1;
     if (args.at(1) == QLatin1String("unzip"))
         return unzip(args.at(2), rlim_t(args.at(3).toLongLong()), args.at(4));
+    if (args.at(1) == QLatin1String("fetch"))
+        return fetch(args.at(2), rlim_t(args.at(3).toLongLong()), args.at(4));
+    if (args.at(1) == QLatin1String("settings"))
+        return storeSetting(rlim_t(args.at(2).toLongLong()), args.at(3).toInt(), args.at(4));
     AppPref::instance()->setUserId(kUnitUser);
     VeDatabase::instance()->setWarningHandler([](const QString &, const QString &text) {
         std::printf("warning: %s\n", qPrintable(text));

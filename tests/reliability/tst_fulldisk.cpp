@@ -1,8 +1,9 @@
-// A disk that fills up in the middle of a page save, a sync apply or the
-// unpacking of an archive: nothing is half written, the page is kept, the
-// reply and the archive are not taken (the sync time stays), the user is
-// told, and once there is room again the next save and the next exchange
-// bring everything in.
+// A disk that fills up in the middle of a page save, a sync apply, the
+// unpacking of an archive, a download or the settings file: nothing is half
+// written, the page is kept, the reply, the archive and the download are not
+// taken (the sync time stays), the old settings file stays as it was, the
+// user is told, and once there is room again the next save and the next
+// exchange bring everything in.
 #include "../data/memfixture.h"
 #include "../sync/zipfixture.h"
 #include "fulldiskvfs.h"
@@ -11,12 +12,15 @@
 #include "vememsave.h"
 #include "velog.h"
 #include "vememsync.h"
+#include "vesyncserver.h"
 #include "vetestmain.h"
 
 #include <QCryptographicHash>
 #include <QMutex>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
 
 using namespace MemFixture;
 using namespace ReliabilityUnits;
@@ -33,6 +37,28 @@ QString takeLog()
     const QString all = g_log.join(QLatin1Char('\n'));
     g_log.clear();
     return all;
+}
+
+// Runs the probe with the arguments in a temporary folder and settings of
+// its own below folder; its one line of output.
+QList<QByteArray> runProbe(const QStringList &arguments, const QString &folder)
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), folder + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    QDir().mkpath(folder + QStringLiteral("/tmp"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(VELMORA_TEST_BIN_DIR "/kill-probe"), arguments);
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return {};
+    return probe.readAllStandardOutput().trimmed().split(' ');
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray tablesHash()
@@ -199,6 +225,80 @@ private slots:
         }
         found.sort();
         QCOMPARE(found, unpacked ? files.keys() : QStringList());
+    }
+
+    void downloadCutShort()
+    {
+        // A book's archive of 256 kB, of which 64 kB fit.
+        QByteArray body(256 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(33);
+        random.fillRange(reinterpret_cast<quint32 *>(body.data()), body.size() / 4);
+        VeSyncServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        const QString path = QStringLiteral("books/krs/000/krecord_1_attach.zip");
+        server.setReplyOverride(path, 200, "application/zip", body);
+        const QString folder = VeTestWorld::instance()->newFolder(QStringLiteral("fetch"));
+        const QStringList fetch{QStringLiteral("fetch"), server.baseUrl() + path};
+
+        const QList<QByteArray> cut =
+            runProbe(fetch + QStringList{QString::number(64 * 1024), QStringLiteral("attach.zip")},
+                     folder);
+        QCOMPARE(cut.value(0), QByteArray("fetch"));
+        QCOMPARE(cut.value(1), QByteArray("0"));
+        // Nothing of it is left to be taken for the whole file.
+        const QString file = QString::fromLocal8Bit(cut.value(2));
+        QVERIFY(file.startsWith(folder));
+        QVERIFY(!QFileInfo::exists(file));
+
+        // Fetched again, whole, once there is room.
+        const QList<QByteArray> whole =
+            runProbe(fetch + QStringList{QStringLiteral("0"), QStringLiteral("attach.zip")}, folder);
+        QCOMPARE(whole.value(1), QByteArray("200"));
+        QCOMPARE(QString::fromLocal8Bit(whole.value(2)), file);
+        QVERIFY(fileBytes(file) == body);
+    }
+
+    void settingsFileFull_data()
+    {
+        // The old file is "[Settings]" and "first=" with 40 characters (58
+        // bytes); keys are written in order.
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("cut in a line") << "second" << 64 * 1024 << 158;
+        // "[Settings]", then "alpha=" and its 100 characters whole, then
+        // nothing of "first".
+        QTest::newRow("cut after a whole line") << "alpha" << 100 << 11 + 6 + 100 + 1;
+    }
+
+    void settingsFileFull()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, size);
+        QFETCH(int, limit);
+        const QString folder = VeTestWorld::instance()->newFolder(QStringLiteral("settings"));
+        const QList<QByteArray> first =
+            runProbe({QStringLiteral("settings"), QStringLiteral("0"), QStringLiteral("40"),
+                      QStringLiteral("first")},
+                     folder);
+        QCOMPARE(first.value(1), QByteArray("1"));
+        const QString store = QString::fromLocal8Bit(first.value(2));
+        QVERIFY(store.startsWith(folder));
+        const QByteArray before = fileBytes(store);
+        QCOMPARE(before.size(), 58);
+
+        // A value that does not fit: not stored, and the file is the old one.
+        const QList<QByteArray> full = runProbe(
+            {QStringLiteral("settings"), QString::number(limit), QString::number(size), key},
+            folder);
+        QCOMPARE(full.value(1), QByteArray("0"));
+        QCOMPARE(fileBytes(store), before);
+        QCOMPARE(QDir(QFileInfo(store).absolutePath()).entryList(QDir::Files),
+                 QStringList{QFileInfo(store).fileName()});
+        QSettings read(store, QSettings::IniFormat);
+        QCOMPARE(read.value(QStringLiteral("Settings/first")).toString(), QString(40, 'v'));
+        QVERIFY(!read.contains(QStringLiteral("Settings/") + key));
     }
 };
 
