@@ -43,10 +43,11 @@ void addMem(const QString &krid, int level, int df, uint nrt, const QString &kbi
           kNow - 5000, sync});
 }
 
-void addKrecord(const QString &ref, const QString &bkid, const QString &kbid = kKbase)
+void addKrecord(const QVariant &ref, const QString &bkid, const QString &kbid = kKbase,
+                int decoration = 0)
 {
-    exec("INSERT INTO krecords (id, _id, ref_id, bkid, kbid) VALUES (?, ?, ?, ?, ?)",
-         {VeSqlUtil::lastId("krecords"), VeSqlUtil::newMongoId(), ref, bkid, kbid});
+    exec("INSERT INTO krecords (id, _id, ref_id, bkid, kbid, decoration) VALUES (?, ?, ?, ?, ?, ?)",
+         {VeSqlUtil::lastId("krecords"), VeSqlUtil::newMongoId(), ref, bkid, kbid, decoration});
 }
 
 // ---- the oracle: the bare counting queries of each count's definition ----
@@ -80,7 +81,7 @@ QString differences()
 {
     VeMem *mem = VeMem::instance();
     const QString current = AppPref::instance()->userId();
-    for (const QString &uid : {kUser, kOtherUser}) {
+    for (const QString &uid : {kUser, kOtherUser, AppPref::visitorId()}) {
         for (const QString &kbid : {kKbase, kOtherKbase}) {
             const QMap<int, int> levels =
                 levelRows("SELECT level, count(*) FROM mems WHERE uid=? AND kbid=? AND "
@@ -128,6 +129,36 @@ QString differences()
                         .toInt())
                 return "book due krecords of " + uid + " in " + bkid;
         }
+        if (uid == current) {
+            for (const QString &bkid : {kBook, kBook2, kBook3}) {
+                for (int mode : {0, 1, 2}) {
+                    // The distinct keys of the book's study items that are new
+                    // (no row of the user), due, or either.
+                    const QString due = "m.level IS NOT NULL" + dueCondition();
+                    const QString condition = mode == 0   ? QStringLiteral("m.level IS NULL")
+                                              : mode == 1 ? due
+                                                          : "(m.level IS NULL OR " + due + ")";
+                    const int counted =
+                        scalar("SELECT count(DISTINCT k.ref_id) FROM krecords AS k LEFT JOIN "
+                               "mems AS m ON m.krid = k.ref_id AND m.uid = ? WHERE k.bkid = ? "
+                               "AND ifnull(k.decoration, 0) = 0 AND " +
+                                   condition,
+                               {uid, bkid})
+                            .toInt();
+                    if (VeKrecords::instance()->krecordsCountByLearnMode(bkid, QString(), mode) !=
+                        counted)
+                        return QStringLiteral("study items of mode %1 in ").arg(mode) + bkid;
+                }
+                const QVariant items = scalar(
+                    "SELECT count FROM user_book_count_caches WHERE uid = '' AND bkid = ?", {bkid});
+                const int counted = scalar("SELECT count(*) FROM krecords WHERE bkid = ? AND "
+                                           "ifnull(decoration, 0) = 0",
+                                           {bkid})
+                                        .toInt();
+                if ((items.isNull() && counted != 0) || items.toInt() != counted)
+                    return "study items of " + bkid;
+            }
+        }
         if (mem->learnedCount(uid) !=
             scalar("SELECT count(*) FROM mems WHERE uid=? AND level > 0", {uid}).toInt())
             return "learned rows of " + uid;
@@ -151,6 +182,13 @@ void fill()
             addMem(key(i), i % 15, 4, kNow - 1, kbid, kOtherUser);
     }
     addKrecord(key(1), kBook);
+    // Decoration rows: one sharing a key with a study item, one whose key
+    // only decoration rows carry (and the user has a row of); a krecord
+    // without a key.
+    addKrecord(key(2), kBook, kKbase, 1);
+    addKrecord(key(24), kBook, kKbase, 1);
+    addMem(key(24), 3, 0, kNow - 1);
+    addKrecord(QVariant(QVariant::String), kBook3);
 }
 
 QVariantMap serverKrecord(const QString &ref, const QString &bkid)
@@ -218,6 +256,8 @@ private slots:
     void init()
     {
         AppPref::instance()->setTimeDiff(0);
+        if (AppPref::instance()->userId() != kUser)
+            AppPref::instance()->setUserId(kUser);
         if (VeDatabase::instance()->fileName() != m_file)
             QVERIFY(VeDatabase::instance()->openFile(m_file));
         clearMemories();
@@ -298,6 +338,27 @@ private slots:
         QTest::newRow("clearUserData") << Write([] {
             VeDatabase::instance()->clearUserData(kOtherUser);
         });
+        QTest::newRow("clearUserData of the signed-in user") << Write([] {
+            VeDatabase::instance()->clearUserData(kUser);
+        });
+        QTest::newRow("visitor entry") << Write([] {
+            // The visitor's own file, with answers kept from an earlier visit:
+            // entering again drops those never sent.
+            const QString visitor = AppPref::visitorId();
+            const QString file = VeDatabase::instance()->userDatabaseName(visitor);
+            QVERIFY(QFile::exists(file) || veBuildFixtureDatabase(file));
+            AppPref::instance()->setUserId(visitor);
+            QCOMPARE(VeDatabase::instance()->fileName(), file);
+            exec("INSERT OR IGNORE INTO books (id, _id, kbid, name) VALUES (1, ?, ?, 'B')",
+                 {kBook, kKbase});
+            for (int i = 0; i < 6; ++i) {
+                addKrecord(key(i), kBook);
+                addMem(key(i), i, 4, kNow - i, kKbase, visitor, i % 2);
+            }
+            QCOMPARE(differences(), QString());
+            AppPref::instance()->setUserId(visitor);
+            QCOMPARE(scalar("SELECT count(*) FROM mems WHERE uid = ?", {visitor}).toInt(), 3);
+        });
         QTest::newRow("row rewritten by hand") << Write([] {
             exec("UPDATE mems SET level = level + 1, df = 5, nrt = nrt - 7000, kbid = ? "
                  "WHERE krid IN (?, ?)",
@@ -348,7 +409,7 @@ private slots:
             const uint nrt = kNow + uint(VeRandom::bounded(-3, 4)) * 30;
             const QString otherKey = key(VeRandom::bounded(30));
             const QString otherUser = uid == kUser ? kOtherUser : kUser;
-            switch (VeRandom::bounded(10)) {
+            switch (VeRandom::bounded(12)) {
             case 0:
                 if (scalar("SELECT count(*) FROM mems WHERE uid=? AND krid=?", {uid, k}).toInt() ==
                     0)
@@ -391,6 +452,16 @@ private slots:
                 exec("UPDATE mems SET uid=? WHERE uid=? AND krid=? AND NOT EXISTS (SELECT 1 FROM "
                      "mems WHERE uid=? AND krid=?)",
                      {otherUser, uid, k, otherUser, k});
+                break;
+            case 10:
+                // A study item becomes a decoration row or the other way round.
+                exec("UPDATE krecords SET decoration = NOT ifnull(decoration, 0) WHERE id = "
+                     "(SELECT id FROM krecords WHERE ref_id=? LIMIT 1)",
+                     {k});
+                break;
+            case 11:
+                addKrecord(VeRandom::bounded(4) ? QVariant(k) : QVariant(QVariant::String),
+                           books.at(VeRandom::bounded(3)), kKbase, 1);
                 break;
             }
             const QString difference = differences();
