@@ -143,7 +143,9 @@ int keptItemCount(const QString &bkid, bool *ok)
 // the user's memory rows. The kept book counts take every krecord of the book
 // once for each memory row; the few keys that do not map one to one (on
 // several krecords, on decoration rows only, or missing) are kept apart and
-// corrected here. One statement, so the numbers come from one state of the file.
+// corrected here, each looked up by its key (the book's side leads: the
+// user's due rows are many). One statement, so the numbers come from one
+// state of the file.
 int keptBookCount(const QString &bkid, int mode, bool *ok)
 {
     *ok = false;
@@ -161,14 +163,15 @@ int keptBookCount(const QString &bkid, int mode, bool *ok)
                  "END), 0) FROM memcount_book_keys WHERE bkid = ?), "
                  "(SELECT ifnull(sum(rows), 0) FROM memcount_book_levels WHERE uid = ? AND "
                  "bkid = ?), "
-                 "(SELECT count(*) FROM memcount_book_keys AS k JOIN mems AS m ON m.uid = ? AND "
-                 "m.krid = k.ref_id WHERE k.bkid = ? AND k.items = 0), "
+                 "(SELECT count(*) FROM memcount_book_keys AS k WHERE k.bkid = ? AND "
+                 "k.items = 0 AND EXISTS (SELECT 1 FROM mems AS m WHERE m.uid = ? AND "
+                 "m.krid = k.ref_id)), "
                  "(SELECT ifnull(sum(krecords), 0) FROM memcount_book_due WHERE uid = ? AND "
                  "bkid = ? AND nrt <= ?), "
                  "(SELECT ifnull(sum(k.krecords - (k.items > 0)), 0) FROM memcount_book_keys AS k "
-                 "JOIN mems AS m ON m.uid = ? AND m.krid = k.ref_id WHERE k.bkid = ? AND "
-                 "m.level >= 0 AND m.level < 15 AND m.nrt <= ?)"),
-             {bkid, bkid, uid, bkid, uid, bkid, uid, bkid, now, uid, bkid, now}) ||
+                 "WHERE k.bkid = ? AND EXISTS (SELECT 1 FROM mems AS m WHERE m.uid = ? AND "
+                 "m.krid = k.ref_id AND m.level >= 0 AND m.level < 15 AND m.nrt <= ?))"),
+             {bkid, bkid, uid, bkid, bkid, uid, uid, bkid, now, bkid, uid, now}) ||
         !query.next() || query.value(0).isNull())
         return 0;
     *ok = true;
