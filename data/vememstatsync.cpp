@@ -69,6 +69,10 @@ Offsets offsetsOf(const QSqlQuery &query, int first)
     return o;
 }
 
+// New rows written by one statement. Binding costs grow with the square of a
+// statement's values, so a batch stays small.
+constexpr int kInsertBatch = 32;
+
 // The key of a row of the user in a statistics table: the period start and
 // the kbase. False when the period start is no whole number (the row is then
 // looked up in the table).
@@ -263,7 +267,7 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
                 row.insert(QStringLiteral("sync"), 1);
                 pending.append(QVariant(row));
                 ++written;
-                if (pending.size() >= 1000 && !flush()) {
+                if (pending.size() >= kInsertBatch && !flush()) {
                     qWarning().noquote() << "VeMemStat::update: rows of" << table
                                          << "not written; nothing applied";
                     return -lines.size();
