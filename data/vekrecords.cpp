@@ -687,8 +687,12 @@ int VeKrecords::krecordsCountByLearnMode(const QString &bkid, const QString &kbi
     if (!bkid.isEmpty()) {
         bool ok = false;
         const int kept = keptBookCount(bkid, mode, &ok);
-        if (ok)
+        if (ok) {
+            verboseLog(QStringLiteral("krecordsCountByLearnMode:%1, kept counts of %2")
+                           .arg(mode)
+                           .arg(bkid));
             return kept;
+        }
         sql = QStringLiteral("select count(distinct Krecord.ref_id) from krecords Krecord%1 where "
                              "Krecord.bkid = ? and ifnull(Krecord.decoration, 0) = 0 and (%2)")
                   .arg(memJoin(mode), condition);
