@@ -222,6 +222,54 @@ void BM_HasTask(benchmark::State &state)
         benchmark::DoNotOptimize(VeMem::instance()->hasTask());
 }
 
+// The study options' new and due counts of the book of 10,000, as the sheet
+// takes them when the book is opened (uncached), beside the bare counting
+// statements; ours must give the bare statements' numbers.
+void BM_StudyOptionsCount(benchmark::State &state)
+{
+    const QString bkid = bookId(0);
+    VeKrecords *krecords = VeKrecords::instance();
+    int fresh = 0, due = 0;
+    for (auto _ : state) {
+        fresh = krecords->krecordsCountByLearnMode(bkid, QString(), VeKrecords::LearnNew);
+        due = krecords->krecordsCountByLearnMode(bkid, QString(), VeKrecords::LearnReview);
+        benchmark::DoNotOptimize(fresh + due);
+    }
+    sqlite3_stmt *counted = plain->prepare(
+        "SELECT count(DISTINCT K.ref_id) FILTER (WHERE Mem.level IS NULL), count(DISTINCT "
+        "K.ref_id) FILTER (WHERE Mem.level >= 0 AND Mem.level < 15 AND Mem.nrt <= ?3) FROM "
+        "krecords AS K LEFT JOIN mems AS Mem ON Mem.krid = K.ref_id AND Mem.uid = ?1 WHERE "
+        "K.bkid = ?2 AND ifnull(K.decoration, 0) = 0");
+    const QByteArray book = bkid.toUtf8();
+    sqlite3_bind_text(counted, 1, uidBytes().constData(), uidBytes().size(), SQLITE_STATIC);
+    sqlite3_bind_text(counted, 2, book.constData(), book.size(), SQLITE_STATIC);
+    sqlite3_bind_int64(counted, 3, kNow);
+    const bool same = sqlite3_step(counted) == SQLITE_ROW &&
+                      sqlite3_column_int(counted, 0) == fresh &&
+                      sqlite3_column_int(counted, 1) == due;
+    sqlite3_finalize(counted);
+    if (!same)
+        state.SkipWithError("the study options' counts differ from the counting query");
+}
+void BM_PlainStudyOptionsCount(benchmark::State &state)
+{
+    sqlite3_stmt *fresh = plain->prepare(
+        "SELECT count(DISTINCT K.ref_id) FROM krecords AS K LEFT JOIN mems AS Mem ON Mem.krid = "
+        "K.ref_id AND Mem.uid = ? WHERE K.bkid = ? AND ifnull(K.decoration, 0) = 0 AND "
+        "Mem.level IS NULL");
+    sqlite3_stmt *due = plain->prepare(
+        "SELECT count(DISTINCT K.ref_id) FROM krecords AS K JOIN mems AS Mem ON Mem.krid = "
+        "K.ref_id AND Mem.uid = ? WHERE K.bkid = ? AND ifnull(K.decoration, 0) = 0 AND "
+        "Mem.level >= 0 AND Mem.level < 15 AND Mem.nrt <= ?");
+    const QByteArray bkid = bookId(0).toUtf8();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plain->run(fresh, {uidBytes(), bkid}));
+        benchmark::DoNotOptimize(plain->run(due, {uidBytes(), bkid}, kNow));
+    }
+    sqlite3_finalize(fresh);
+    sqlite3_finalize(due);
+}
+
 // ---- sync reply ----------------------------------------------------------------
 // A later sync's reply of 100,000 known rows, half of them the client's own
 // coming back unchanged, and one of 100,000 rows new to the file (an upsert of
@@ -447,36 +495,47 @@ void BM_FirstSyncReply(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kReply);
 }
 
-void BM_PlainFirstSyncReply(benchmark::State &state)
+// The plain first-sync load of a reply's lines into `table`: its secondary
+// indexes dropped, the lines inserted with `insertSql`, the indexes built
+// again, in one transaction; the time taken.
+double plainBulkLoad(const char *table, const char *insertSql, const QByteArray &text,
+                     qint64 &nextId)
 {
-    const QByteArray text = reply(true, 4).toUtf8();
     std::vector<std::pair<std::string, std::string>> indexes;
     {
         sqlite3_stmt *list = plain->prepare("SELECT name, sql FROM sqlite_master WHERE "
-                                            "type='index' AND tbl_name='mems' AND sql IS NOT NULL");
+                                            "type='index' AND tbl_name=? AND sql IS NOT NULL");
+        sqlite3_bind_text(list, 1, table, -1, SQLITE_STATIC);
         while (sqlite3_step(list) == SQLITE_ROW)
             indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)),
                                  reinterpret_cast<const char *>(sqlite3_column_text(list, 1)));
         sqlite3_finalize(list);
     }
+    checkpoint();
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_exec(plain->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const auto &index : indexes)
+        sqlite3_exec(plain->db, ("DROP INDEX " + index.first).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = plain->prepare(insertSql);
+    writeLines(text, insert, nextId);
+    sqlite3_finalize(insert);
+    for (const auto &index : indexes)
+        sqlite3_exec(plain->db, index.second.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
+    const auto stop = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+void BM_PlainFirstSyncReply(benchmark::State &state)
+{
+    const QByteArray text = reply(true, 4).toUtf8();
     qint64 nextId = 50000000;
     for (auto _ : state) {
-        checkpoint();
-        const auto start = std::chrono::steady_clock::now();
-        sqlite3_exec(plain->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (const auto &index : indexes)
-            sqlite3_exec(plain->db, ("DROP INDEX " + index.first).c_str(), nullptr, nullptr,
-                         nullptr);
-        sqlite3_stmt *insert = plain->prepare(
+        state.SetIterationTime(plainBulkLoad(
+            "mems",
             "INSERT INTO mems (id, _id, uid, krid, kbid, level, df, memo, ts, nrt, sync) VALUES "
-            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
-        writeLines(text, insert, nextId);
-        sqlite3_finalize(insert);
-        for (const auto &index : indexes)
-            sqlite3_exec(plain->db, index.second.c_str(), nullptr, nullptr, nullptr);
-        sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
-        const auto stop = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
+            text, nextId));
         state.PauseTiming();
         checkReply(state, true, 4);
         removeReplyRows();
@@ -485,7 +544,120 @@ void BM_PlainFirstSyncReply(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kReply);
 }
 
+// The statistics of a first sync: 100,000 hourly rows of the 10 kbases into
+// the same file, of which kOfflineStats are kept offline rows of the user that
+// the reply's totals must add to; beside a plain bulk insert into the table
+// without its secondary indexes and the index build. The reply's rows are
+// taken out after each repetition (untimed).
+constexpr int kOfflineStats = 100;
+const char kStatsHeader[] = "_id,uid,kbid,ts0,time,score,new,rvw,fin,sync";
+
+QString statsReply()
+{
+    QString text = QLatin1String(kStatsHeader);
+    text.reserve(kReply * 100);
+    for (int i = 0; i < kReply; ++i) {
+        text += QStringLiteral("\n5e%1,%2,%3,%4,%5,%6,1,2,0,1")
+                    .arg(i, 22, 10, QLatin1Char('0'))
+                    .arg(kUser, kbaseId(i % kKbases))
+                    .arg(qint64(kNow) - 3600 * qint64(i / kKbases))
+                    .arg(60 + i % 7)
+                    .arg(i % 11);
+    }
+    return text;
+}
+
+void addOfflineStats()
+{
+    sqlite3_stmt *offline = plain->prepare(
+        "INSERT INTO hourlykbasememstats (id, _id, uid, kbid, ts0, time, offset_time, sync) "
+        "VALUES (?, '', ?, ?, ?, 5, 5, 0)");
+    for (int i = 0; i < kOfflineStats; ++i) {
+        const QByteArray kbid = kbaseId(i % kKbases).toUtf8();
+        sqlite3_bind_int64(offline, 1, 40000000 + i);
+        sqlite3_bind_text(offline, 2, uidBytes().constData(), uidBytes().size(), SQLITE_STATIC);
+        sqlite3_bind_text(offline, 3, kbid.constData(), kbid.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(offline, 4, qint64(kNow) - 3600 * qint64(i / kKbases));
+        sqlite3_step(offline);
+        sqlite3_reset(offline);
+    }
+    sqlite3_finalize(offline);
+}
+
+// Fails the repetition unless the user has one row per key of the reply, the
+// offline rows with their five seconds on top (untimed).
+void checkStatsReply(benchmark::State &state)
+{
+    sqlite3_stmt *rows = plain->prepare(
+        "SELECT count(*), count(DISTINCT kbid || ts0), sum(time) FROM hourlykbasememstats "
+        "WHERE uid = ?");
+    sqlite3_bind_text(rows, 1, uidBytes().constData(), uidBytes().size(), SQLITE_STATIC);
+    qint64 expected = 0;
+    for (int i = 0; i < kReply; ++i)
+        expected += 60 + i % 7;
+    expected += 5 * kOfflineStats;
+    const bool ok = sqlite3_step(rows) == SQLITE_ROW && sqlite3_column_int(rows, 0) == kReply &&
+                    sqlite3_column_int(rows, 1) == kReply &&
+                    sqlite3_column_int64(rows, 2) == expected;
+    sqlite3_finalize(rows);
+    if (!ok)
+        state.SkipWithError("the statistics reply is not in the file whole");
+}
+
+void BM_FirstSyncStatsReply(benchmark::State &state)
+{
+    const QString text = statsReply();
+    for (auto _ : state) {
+        checkpoint();
+        const auto start = std::chrono::steady_clock::now();
+        VeDatabase::instance()->transaction();
+        const int written =
+            VeMemStat::instance()->update(VeMemStat::STAT_PERIOD_HOURLY, true, text, true);
+        VeDatabase::instance()->commit();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.PauseTiming();
+        if (written != kReply)
+            state.SkipWithError("statistics reply not applied whole");
+        checkStatsReply(state);
+        sqlite3_exec(plain->db, "DELETE FROM hourlykbasememstats WHERE sync = 1", nullptr,
+                     nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kReply);
+}
+
+void BM_PlainFirstSyncStatsReply(benchmark::State &state)
+{
+    const QByteArray text = statsReply().toUtf8();
+    qint64 nextId = 50000000;
+    for (auto _ : state) {
+        state.SetIterationTime(plainBulkLoad(
+            "hourlykbasememstats",
+            "INSERT INTO hourlykbasememstats (id, _id, uid, kbid, ts0, time, score, new, rvw, "
+            "fin, sync) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
+            text, nextId));
+        state.PauseTiming();
+        sqlite3_stmt *rows = plain->prepare(
+            "SELECT count(*) FROM hourlykbasememstats WHERE id > 50000000 AND sync = 1");
+        if (sqlite3_step(rows) != SQLITE_ROW || sqlite3_column_int(rows, 0) != kReply)
+            state.SkipWithError("plain statistics rows missing");
+        sqlite3_finalize(rows);
+        sqlite3_exec(plain->db, "DELETE FROM hourlykbasememstats WHERE id > 50000000", nullptr,
+                     nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kReply);
+}
+
 BENCHMARK(BM_FirstSyncReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSyncStatsReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFirstSyncStatsReply)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudyOptionsCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainStudyOptionsCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFirstSyncReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KbaseRankCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainKbaseRankCount)->Unit(benchmark::kMillisecond);
@@ -553,6 +725,7 @@ int main(int argc, char **argv)
     ok = ok && openFilled(dir.path() + QStringLiteral("/first.vdb"), kOffline, baseline) &&
          [&] {
              sqlite3_exec(baseline->db, "UPDATE mems SET sync = 0", nullptr, nullptr, nullptr);
+             addOfflineStats();
              return true;
          }() &&
          BenchPairs::pass("first sync", "FirstSync");

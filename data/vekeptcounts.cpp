@@ -121,6 +121,17 @@ bool execHeld(const QSqlDatabase &db, const char *sql)
     return false;
 }
 
+// The books' study items and irregular keys, the same for every user.
+const char *const kRebuildBooks[] = {
+    "DELETE FROM user_book_count_caches WHERE uid = ''",
+    "INSERT INTO user_book_count_caches (uid, bkid, count) SELECT '', ifnull(bkid, ''), "
+    "sum(ifnull(decoration, 0) = 0) FROM krecords GROUP BY 2",
+    "DELETE FROM memcount_book_keys",
+    "INSERT INTO memcount_book_keys (bkid, ref_id, krecords, items) SELECT ifnull(bkid, ''), "
+    "ref_id, count(*), sum(ifnull(decoration, 0) = 0) FROM krecords GROUP BY 1, 2 HAVING "
+    "count(*) > 1 OR sum(ifnull(decoration, 0) = 0) = 0 OR ref_id IS NULL",
+};
+
 } // namespace
 
 QStringList VeKeptCounts::schemaStatements()
@@ -130,7 +141,8 @@ QStringList VeKeptCounts::schemaStatements()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     static const QRegularExpression ours(
-        QStringLiteral("^\\s*(CREATE\\s+(TABLE|TRIGGER|INDEX)|INSERT\\s+INTO)\\s+memcount_"),
+        QStringLiteral("^\\s*(CREATE\\s+(TABLE|TRIGGER|(UNIQUE\\s+)?INDEX(\\s+IF\\s+NOT\\s+EXISTS)?)|"
+                       "INSERT\\s+INTO)\\s+memcount_"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     QStringList statements;
     for (const QString &statement :
@@ -177,6 +189,9 @@ bool VeKeptCounts::ensure(const QSqlDatabase &db)
         if (!exec(db, QStringLiteral("DROP TABLE \"%1\"").arg(table)))
             return false;
     }
+    // Rows of the books' items that a unique key could refuse go first.
+    if (!exec(db, QStringLiteral("DELETE FROM user_book_count_caches WHERE uid = ''")))
+        return false;
     const QStringList statements = schemaStatements();
     if (statements.isEmpty())
         return false;
@@ -209,6 +224,12 @@ bool VeKeptCounts::rebuild(const QSqlDatabase &db, const QString &uid)
                 .replace(QLatin1String("{m}"), one ? QLatin1String("m.uid = ?") : QLatin1String("1"));
         if (!exec(db, statement, values))
             return false;
+    }
+    if (!one) {
+        for (const char *sql : kRebuildBooks) {
+            if (!exec(db, QString::fromLatin1(sql)))
+                return false;
+        }
     }
     return unit.release();
 }

@@ -8,14 +8,16 @@
 // user, the rows of every kbase and book by level, and the rows that can fall
 // due by their next review time. Triggers on `mems` and `krecords` keep them
 // exact in the transaction of every write (a study page holds them and puts
-// its rows in at once, see hold()); the schema (createdb.sql) creates
-// them with new files, and ensure() builds them once in a file from an older
-// build. No count is cached in memory: every reader asks the file.
+// its rows in at once, see hold()), and keep each book's study items
+// (user_book_count_caches) with the keys they cannot take one for one. The
+// schema (createdb.sql) creates them with new files, and ensure() builds them
+// once in a file from an older build. No count is cached in memory: every
+// reader asks the file.
 class VeKeptCounts
 {
 public:
     // The version of the kept counts a file holds in memcount_version.
-    static constexpr int kVersion = 3;
+    static constexpr int kVersion = 4;
 
     // Builds the tables, triggers and counts when the file lacks them or
     // holds another version, in one transaction; true when they are there
@@ -24,7 +26,7 @@ public:
     // Whether the file holds the kept counts of this version, or nothing to
     // count: ensure() then writes nothing.
     static bool isCurrent(const QSqlDatabase &db);
-    // Counts the rows again: of one user, or of every user when empty.
+    // Counts the rows again: of one user, or of every user and book when empty.
     static bool rebuild(const QSqlDatabase &db, const QString &uid = QString());
 
     // A bulk load inside the caller's transaction: suspend() takes the

@@ -124,6 +124,68 @@ QVector<int> idsByQuery(const QString &statement, const QVariantList &values, co
     return ids;
 }
 
+// A book's study items (krecords without decoration) as the file keeps them;
+// ok is false when the file has no kept number for the book.
+int keptItemCount(const QString &bkid, bool *ok)
+{
+    QSqlQuery query(db());
+    query.setForwardOnly(true);
+    *ok = run(query,
+              QStringLiteral("SELECT count FROM user_book_count_caches WHERE uid = '' AND "
+                             "bkid = ?"),
+              {bkid}) &&
+          query.next();
+    return *ok ? query.value(0).toInt() : 0;
+}
+
+// The not-learned and due study items of a book from the kept counts: the
+// distinct keys of the book's krecords without decoration, with and without
+// the user's memory rows. The kept book counts take every krecord of the book
+// once for each memory row; the few keys that do not map one to one (on
+// several krecords, on decoration rows only, or missing) are kept apart and
+// corrected here, each looked up by its key (the book's side leads: the
+// user's due rows are many). One statement, so the numbers come from one
+// state of the file.
+int keptBookCount(const QString &bkid, int mode, bool *ok)
+{
+    *ok = false;
+    if (mode != VeKrecords::LearnNew && mode != VeKrecords::LearnReview &&
+        mode != VeKrecords::LearnNewOrReview)
+        return 0;
+    const QString uid = userId();
+    const qint64 now = serverNow();
+    QSqlQuery query(db());
+    query.setForwardOnly(true);
+    if (!run(query,
+             QStringLiteral(
+                 "SELECT (SELECT count FROM user_book_count_caches WHERE uid = '' AND bkid = ?), "
+                 "(SELECT ifnull(sum(CASE WHEN ref_id IS NULL THEN items ELSE max(items - 1, 0) "
+                 "END), 0) FROM memcount_book_keys WHERE bkid = ?), "
+                 "(SELECT ifnull(sum(rows), 0) FROM memcount_book_levels WHERE uid = ? AND "
+                 "bkid = ?), "
+                 "(SELECT count(*) FROM memcount_book_keys AS k WHERE k.bkid = ? AND "
+                 "k.items = 0 AND EXISTS (SELECT 1 FROM mems AS m WHERE m.uid = ? AND "
+                 "m.krid = k.ref_id)), "
+                 "(SELECT ifnull(sum(krecords), 0) FROM memcount_book_due WHERE uid = ? AND "
+                 "bkid = ? AND nrt <= ?), "
+                 "(SELECT ifnull(sum(k.krecords - (k.items > 0)), 0) FROM memcount_book_keys AS k "
+                 "WHERE k.bkid = ? AND EXISTS (SELECT 1 FROM mems AS m WHERE m.uid = ? AND "
+                 "m.krid = k.ref_id AND m.level >= 0 AND m.level < 15 AND m.nrt <= ?))"),
+             {bkid, bkid, uid, bkid, bkid, uid, uid, bkid, now, bkid, uid, now}) ||
+        !query.next() || query.value(0).isNull())
+        return 0;
+    *ok = true;
+    const int keys = query.value(0).toInt() - query.value(1).toInt();
+    const int learned = query.value(2).toInt() - query.value(3).toInt();
+    const int due = query.value(4).toInt() - query.value(5).toInt();
+    const int unlearned = keys - learned;
+    if (mode == VeKrecords::LearnNew)
+        return unlearned;
+    if (mode == VeKrecords::LearnReview)
+        return due;
+    return unlearned + due;
+}
+
 QString joinIds(const QVector<int> &ids)
 {
     QStringList parts;
@@ -599,10 +661,14 @@ int VeKrecords::krecordsCount(const QString &bkid, bool nonDecoration)
             return it.value();
     }
     bool ok = false;
-    const int n = countByQuery(QStringLiteral("select count(*) from krecords Krecord where "
-                                              "Krecord.bkid = ?%1")
-                                   .arg(decorationFilter(nonDecoration)),
-                               {bkid}, &ok);
+    // The study items are kept per book; the count with decoration rows is
+    // counted.
+    int n = nonDecoration ? keptItemCount(bkid, &ok) : 0;
+    if (!ok)
+        n = countByQuery(QStringLiteral("select count(*) from krecords Krecord where "
+                                        "Krecord.bkid = ?%1")
+                             .arg(decorationFilter(nonDecoration)),
+                         {bkid}, &ok);
     // A failed count is not remembered: the next call asks again.
     if (ok) {
         QMutexLocker lock(&m_mutex);
@@ -619,6 +685,14 @@ int VeKrecords::krecordsCountByLearnMode(const QString &bkid, const QString &kbi
     QVariantList values{userId()};
     QString sql;
     if (!bkid.isEmpty()) {
+        bool ok = false;
+        const int kept = keptBookCount(bkid, mode, &ok);
+        if (ok) {
+            verboseLog(QStringLiteral("krecordsCountByLearnMode:%1, kept counts of %2")
+                           .arg(mode)
+                           .arg(bkid));
+            return kept;
+        }
         sql = QStringLiteral("select count(distinct Krecord.ref_id) from krecords Krecord%1 where "
                              "Krecord.bkid = ? and ifnull(Krecord.decoration, 0) = 0 and (%2)")
                   .arg(memJoin(mode), condition);

@@ -82,6 +82,11 @@ QString reviewLevelConditions()
     return VeMem::instance()->reviewLevelConditions();
 }
 
+qint64 serverNow()
+{
+    return VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch();
+}
+
 std::vector<QString> estvocabBookIds(const QString &kbid)
 {
     return VeEstvocabBooks::instance()->estvocabBookIdsByKbaseId(kbid);

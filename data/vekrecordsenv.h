@@ -36,6 +36,8 @@ int studyOrder(const QString &uid);
 // Due condition over `mems` aliased Mem: level 0 to 14 and nrt not later than
 // the server-adjusted now.
 QString reviewLevelConditions();
+// The server-adjusted now (UTC seconds) that the due condition compares with.
+qint64 serverNow();
 std::vector<QString> estvocabBookIds(const QString &kbid);
 
 int updateRow(const QString &table, const QMap<QString, QVariant> &record, const QString &condition,

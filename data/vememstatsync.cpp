@@ -69,6 +69,51 @@ Offsets offsetsOf(const QSqlQuery &query, int first)
     return o;
 }
 
+// New rows written by one statement. Binding costs grow with the square of a
+// statement's values, so a batch stays small.
+constexpr int kInsertBatch = 32;
+
+// The key of a row of the user in a statistics table: the period start and
+// the kbase. False when the period start is no whole number (the row is then
+// looked up in the table).
+bool rowKey(const QVariant &ts0, const QVariant &kbid, QString &key)
+{
+    bool ok = false;
+    const qlonglong start = ts0.toLongLong(&ok);
+    if (ok)
+        key = QString::number(start) + QLatin1Char('\n') + kbid.toString();
+    return ok;
+}
+
+// The keys of the user's rows of a table; false when they cannot be read.
+bool localKeys(const QString &table, const QString &uid, bool perKbase, QSet<QString> &keys)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ts0%1 FROM %2 WHERE uid=?")
+                      .arg(perKbase ? QStringLiteral(", kbid") : QString(), table));
+    query.addBindValue(uid);
+    if (!query.exec()) {
+        warnQuery("VeMemStat::update", query);
+        return false;
+    }
+    QString key;
+    while (query.next()) {
+        if (!rowKey(query.value(0), perKbase ? query.value(1) : QVariant(), key))
+            return false;
+        keys.insert(key);
+    }
+    return true;
+}
+
+int localRowCount(const QString &table, const QString &uid)
+{
+    QSqlQuery query(VeDatabase::database());
+    query.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE uid=?").arg(table));
+    query.addBindValue(uid);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
 } // namespace
 
 QByteArray VeMemStat::dataForSync(const QString &uid, STAT_PERIOD period, bool perKbase)
@@ -176,6 +221,21 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
         }
     }
 
+    // A reply of more rows than the user has in the table (a first sync
+    // above all) reads the user's keys once: a row of a key the table does not
+    // hold is new and goes in with the others in batches; every other row is
+    // looked up and written on its own, as in a small reply.
+    const int localRows = localRowCount(table, user);
+    QSet<QString> known;
+    const bool bulk =
+        localRows >= 0 && lines.size() - 1 > localRows && localKeys(table, user, perKbase, known);
+    QVariantList pending;
+    auto flush = [&] {
+        const bool ok = pending.isEmpty() || VeSqlUtil::insertRows(table, pending) == 0;
+        pending.clear();
+        return ok;
+    };
+
     QSqlQuery local(VeDatabase::database());
     local.prepare(
         QStringLiteral("SELECT id, sync, %1 FROM %2 WHERE uid=? AND ts0=?%3 LIMIT 1")
@@ -193,6 +253,34 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
         }
         const QVariant ts0 = row.value(QStringLiteral("ts0"));
         const QVariant kbid = row.value(QStringLiteral("kbid"));
+        if (bulk) {
+            QString key;
+            const bool keyed = rowKey(ts0, perKbase ? kbid : QVariant(), key);
+            if (keyed && !known.contains(key)) {
+                known.insert(key);
+                for (int k = 0; k < kCounters; ++k) {
+                    const QString total = QLatin1String(kTotals[k]);
+                    if (row.contains(total))
+                        row.insert(total, row.value(total).toLongLong());
+                    row.insert(QLatin1String(kOffsets[k]), 0);
+                }
+                row.insert(QStringLiteral("sync"), 1);
+                pending.append(QVariant(row));
+                ++written;
+                if (pending.size() >= kInsertBatch && !flush()) {
+                    qWarning().noquote() << "VeMemStat::update: rows of" << table
+                                         << "not written; nothing applied";
+                    return -lines.size();
+                }
+                continue;
+            }
+            // What the table holds must be there when it is looked up.
+            if (!flush()) {
+                qWarning().noquote() << "VeMemStat::update: rows of" << table
+                                     << "not written; nothing applied";
+                return -lines.size();
+            }
+        }
 
         // What was studied since the upload (or all of a row the upload did
         // not carry) stays on top of the server's totals.
@@ -242,6 +330,11 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
             return -lines.size();
         }
         ++written;
+    }
+    if (!flush()) {
+        qWarning().noquote() << "VeMemStat::update: rows of" << table
+                             << "not written; nothing applied";
+        return -lines.size();
     }
     if (others > 0)
         qWarning().noquote() << "VeMemStat::update:" << others << "rows of" << table

@@ -612,7 +612,7 @@ CREATE TABLE memcount_book_due (
     PRIMARY KEY (uid, bkid, nrt)
 ) WITHOUT ROWID;
 CREATE TABLE memcount_version (version INTEGER NOT NULL);
-INSERT INTO memcount_version (version) VALUES (3);
+INSERT INTO memcount_version (version) VALUES (4);
 -- A writer of many rows in one transaction (a study page) can take the
 -- per-row upkeep away: while memcount_hold has its row, the triggers below
 -- only note each row's old and new contributions in memcount_pending, and
@@ -902,4 +902,71 @@ BEGIN
             m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels) AND
             m.level >= 0 AND m.level < 15 AND m.nrt IS NOT NULL
         ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + 1;
+END;
+
+-- A book's study items (its krecords without decoration) are the same for
+-- every user of the file: user_book_count_caches keeps them under the empty
+-- user id, so that clearing a user's data leaves them in place.
+CREATE UNIQUE INDEX IF NOT EXISTS memcount_book_items ON user_book_count_caches (bkid)
+    WHERE uid = '';
+-- The keys of a book that the memory counts of its study items cannot take
+-- one for one: a key on several krecords of the book, on decoration rows
+-- only, or missing. `krecords` counts the book's krecords of the key,
+-- `items` those without decoration.
+CREATE TABLE memcount_book_keys (
+    bkid TEXT NOT NULL,
+    ref_id TEXT,
+    krecords INTEGER NOT NULL,
+    items INTEGER NOT NULL
+);
+CREATE INDEX memcount_book_keys_bkid ON memcount_book_keys (bkid, ref_id);
+
+CREATE TRIGGER memcount_krecords_items_insert AFTER INSERT ON krecords
+BEGIN
+    INSERT INTO user_book_count_caches (uid, bkid, count)
+        SELECT '', ifnull(NEW.bkid, ''), ifnull(NEW.decoration, 0) = 0 WHERE 1
+        ON CONFLICT (bkid) WHERE uid = '' DO UPDATE SET count = count + excluded.count;
+    DELETE FROM memcount_book_keys
+        WHERE bkid = ifnull(NEW.bkid, '') AND ref_id IS NEW.ref_id;
+    INSERT INTO memcount_book_keys (bkid, ref_id, krecords, items)
+        SELECT ifnull(NEW.bkid, ''), NEW.ref_id, count(*), sum(ifnull(decoration, 0) = 0)
+        FROM krecords WHERE ref_id IS NEW.ref_id AND ifnull(bkid, '') = ifnull(NEW.bkid, '')
+        HAVING count(*) > 1 OR sum(ifnull(decoration, 0) = 0) = 0 OR NEW.ref_id IS NULL;
+END;
+
+CREATE TRIGGER memcount_krecords_items_delete AFTER DELETE ON krecords
+BEGIN
+    UPDATE user_book_count_caches SET count = count - (ifnull(OLD.decoration, 0) = 0)
+        WHERE uid = '' AND bkid = ifnull(OLD.bkid, '');
+    DELETE FROM memcount_book_keys
+        WHERE bkid = ifnull(OLD.bkid, '') AND ref_id IS OLD.ref_id;
+    INSERT INTO memcount_book_keys (bkid, ref_id, krecords, items)
+        SELECT ifnull(OLD.bkid, ''), OLD.ref_id, count(*), sum(ifnull(decoration, 0) = 0)
+        FROM krecords WHERE ref_id IS OLD.ref_id AND ifnull(bkid, '') = ifnull(OLD.bkid, '')
+        HAVING count(*) > 1 OR (count(*) > 0 AND (sum(ifnull(decoration, 0) = 0) = 0 OR
+            OLD.ref_id IS NULL));
+END;
+
+CREATE TRIGGER memcount_krecords_items_update AFTER UPDATE OF ref_id, bkid, decoration ON krecords
+WHEN OLD.ref_id IS NOT NEW.ref_id OR OLD.bkid IS NOT NEW.bkid OR
+    (ifnull(OLD.decoration, 0) = 0) IS NOT (ifnull(NEW.decoration, 0) = 0)
+BEGIN
+    UPDATE user_book_count_caches SET count = count - (ifnull(OLD.decoration, 0) = 0)
+        WHERE uid = '' AND bkid = ifnull(OLD.bkid, '');
+    INSERT INTO user_book_count_caches (uid, bkid, count)
+        SELECT '', ifnull(NEW.bkid, ''), ifnull(NEW.decoration, 0) = 0 WHERE 1
+        ON CONFLICT (bkid) WHERE uid = '' DO UPDATE SET count = count + excluded.count;
+    DELETE FROM memcount_book_keys
+        WHERE (bkid = ifnull(OLD.bkid, '') AND ref_id IS OLD.ref_id) OR
+            (bkid = ifnull(NEW.bkid, '') AND ref_id IS NEW.ref_id);
+    INSERT INTO memcount_book_keys (bkid, ref_id, krecords, items)
+        SELECT ifnull(OLD.bkid, ''), OLD.ref_id, count(*), sum(ifnull(decoration, 0) = 0)
+        FROM krecords WHERE ref_id IS OLD.ref_id AND ifnull(bkid, '') = ifnull(OLD.bkid, '')
+        HAVING count(*) > 1 OR (count(*) > 0 AND (sum(ifnull(decoration, 0) = 0) = 0 OR
+            OLD.ref_id IS NULL));
+    INSERT INTO memcount_book_keys (bkid, ref_id, krecords, items)
+        SELECT ifnull(NEW.bkid, ''), NEW.ref_id, count(*), sum(ifnull(decoration, 0) = 0)
+        FROM krecords WHERE ref_id IS NEW.ref_id AND ifnull(bkid, '') = ifnull(NEW.bkid, '')
+        HAVING (OLD.ref_id IS NOT NEW.ref_id OR ifnull(OLD.bkid, '') <> ifnull(NEW.bkid, '')) AND
+            (count(*) > 1 OR sum(ifnull(decoration, 0) = 0) = 0 OR NEW.ref_id IS NULL);
 END;

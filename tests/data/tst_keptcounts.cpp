@@ -44,18 +44,19 @@ void addMem(const QString &krid, int level, int df, uint nrt, const QString &kbi
           kNow - 5000, sync});
 }
 
-void addKrecord(const QString &ref, const QString &bkid, const QString &kbid = kKbase)
+void addKrecord(const QVariant &ref, const QString &bkid, const QString &kbid = kKbase,
+                int decoration = 0)
 {
-    exec("INSERT INTO krecords (id, _id, ref_id, bkid, kbid) VALUES (?, ?, ?, ?, ?)",
-         {VeSqlUtil::lastId("krecords"), VeSqlUtil::newMongoId(), ref, bkid, kbid});
+    exec("INSERT INTO krecords (id, _id, ref_id, bkid, kbid, decoration) VALUES (?, ?, ?, ?, ?, ?)",
+         {VeSqlUtil::lastId("krecords"), VeSqlUtil::newMongoId(), ref, bkid, kbid, decoration});
 }
 
 // Every kept count of every user, kbase and book of the fixture against its
 // oracle; the first difference is named.
 QString differences()
 {
-    return veKeptCountDifferences({kUser, kOtherUser}, {kKbase, kOtherKbase},
-                                  {kBook, kBook2, kBook3});
+    return veKeptCountDifferences({kUser, kOtherUser, AppPref::visitorId()},
+                                  {kKbase, kOtherKbase}, {kBook, kBook2, kBook3});
 }
 
 // The rows of the fixture: two users, keys shared by kBook and kBook3, a key
@@ -74,6 +75,13 @@ void fill()
             addMem(key(i), i % 15, 4, kNow - 1, kbid, kOtherUser);
     }
     addKrecord(key(1), kBook);
+    // Decoration rows: one sharing a key with a study item, one whose key
+    // only decoration rows carry (and the user has a row of); a krecord
+    // without a key.
+    addKrecord(key(2), kBook, kKbase, 1);
+    addKrecord(key(24), kBook, kKbase, 1);
+    addMem(key(24), 3, 0, kNow - 1);
+    addKrecord(QVariant(QVariant::String), kBook3);
 }
 
 QVariantMap serverKrecord(const QString &ref, const QString &bkid)
@@ -153,6 +161,8 @@ private slots:
     void init()
     {
         AppPref::instance()->setTimeDiff(0);
+        if (AppPref::instance()->userId() != kUser)
+            AppPref::instance()->setUserId(kUser);
         if (VeDatabase::instance()->fileName() != m_file)
             QVERIFY(VeDatabase::instance()->openFile(m_file));
         clearMemories();
@@ -280,6 +290,27 @@ private slots:
         QTest::newRow("clearUserData") << Write([] {
             VeDatabase::instance()->clearUserData(kOtherUser);
         });
+        QTest::newRow("clearUserData of the signed-in user") << Write([] {
+            VeDatabase::instance()->clearUserData(kUser);
+        });
+        QTest::newRow("visitor entry") << Write([] {
+            // The visitor's own file, with answers kept from an earlier visit:
+            // entering again drops those never sent.
+            const QString visitor = AppPref::visitorId();
+            const QString file = VeDatabase::instance()->userDatabaseName(visitor);
+            QVERIFY(QFile::exists(file) || veBuildFixtureDatabase(file));
+            AppPref::instance()->setUserId(visitor);
+            QCOMPARE(VeDatabase::instance()->fileName(), file);
+            exec("INSERT OR IGNORE INTO books (id, _id, kbid, name) VALUES (1, ?, ?, 'B')",
+                 {kBook, kKbase});
+            for (int i = 0; i < 6; ++i) {
+                addKrecord(key(i), kBook);
+                addMem(key(i), i, 4, kNow - i, kKbase, visitor, i % 2);
+            }
+            QCOMPARE(differences(), QString());
+            AppPref::instance()->setUserId(visitor);
+            QCOMPARE(scalar("SELECT count(*) FROM mems WHERE uid = ?", {visitor}).toInt(), 3);
+        });
         QTest::newRow("row rewritten by hand") << Write([] {
             exec("UPDATE mems SET level = level + 1, df = 5, nrt = nrt - 7000, kbid = ? "
                  "WHERE krid IN (?, ?)",
@@ -330,7 +361,7 @@ private slots:
             const uint nrt = kNow + uint(VeRandom::bounded(-3, 4)) * 30;
             const QString otherKey = key(VeRandom::bounded(30));
             const QString otherUser = uid == kUser ? kOtherUser : kUser;
-            switch (VeRandom::bounded(10)) {
+            switch (VeRandom::bounded(12)) {
             case 0:
                 if (scalar("SELECT count(*) FROM mems WHERE uid=? AND krid=?", {uid, k}).toInt() ==
                     0)
@@ -373,6 +404,16 @@ private slots:
                 exec("UPDATE mems SET uid=? WHERE uid=? AND krid=? AND NOT EXISTS (SELECT 1 FROM "
                      "mems WHERE uid=? AND krid=?)",
                      {otherUser, uid, k, otherUser, k});
+                break;
+            case 10:
+                // A study item becomes a decoration row or the other way round.
+                exec("UPDATE krecords SET decoration = NOT ifnull(decoration, 0) WHERE id = "
+                     "(SELECT id FROM krecords WHERE ref_id=? LIMIT 1)",
+                     {k});
+                break;
+            case 11:
+                addKrecord(VeRandom::bounded(4) ? QVariant(k) : QVariant(QVariant::String),
+                           books.at(VeRandom::bounded(3)), kKbase, 1);
                 break;
             }
             const QString difference = differences();

@@ -1,5 +1,6 @@
 #include "memfixture.h"
 #include "vememstat.h"
+#include "vesqlutil.h"
 #include "vetestmain.h"
 
 #include "veclock.h"
@@ -327,6 +328,35 @@ private slots:
         QCOMPARE(VeMemStat::instance()->update(VeMemStat::STAT_PERIOD_HOURLY, false, text, true),
                  2);
         QCOMPARE(scalar("SELECT sum(time) FROM hourlymemstats").toInt(), 30);
+    }
+
+    void largeReplyKeepsOneRowPerKey()
+    {
+        // More rows than the file holds, in several batches: an offline row
+        // keeps what it adds on top; a key the reply names twice ends with
+        // its last values.
+        exec("INSERT INTO hourlymemstats (id, _id, uid, ts0, time, offset_time, sync) VALUES "
+             "(?, 'local', ?, 3600, 5, 5, 0)",
+             {VeSqlUtil::lastId("hourlymemstats"), kUser});
+        QString text = "_id,uid,ts0,time,sync";
+        for (int i = 0; i < 2500; ++i)
+            text += QString("\n5e%1,%2,%3,%4,1")
+                        .arg(i, 22, 10, QLatin1Char('0'))
+                        .arg(kUser)
+                        .arg(i * 3600)
+                        .arg(i);
+        text += QString("\n5f0000000000000000000001,%1,7200,77,1").arg(kUser);
+        QCOMPARE(VeMemStat::instance()->update(VeMemStat::STAT_PERIOD_HOURLY, false, text, true),
+                 2501);
+        QCOMPARE(scalar("SELECT count(*) FROM hourlymemstats WHERE uid=?", {kUser}).toInt(), 2500);
+        QCOMPARE(scalar("SELECT count(DISTINCT ts0) FROM hourlymemstats").toInt(), 2500);
+        QCOMPARE(scalar("SELECT time || ',' || offset_time || ',' || sync FROM hourlymemstats "
+                        "WHERE ts0 = 3600")
+                     .toString(),
+                 QString("6,5,0"));
+        QCOMPARE(scalar("SELECT time FROM hourlymemstats WHERE ts0 = 7200").toInt(), 77);
+        QCOMPARE(scalar("SELECT sum(time) FROM hourlymemstats WHERE ts0 > 7200").toInt(),
+                 2499 * 2500 / 2 - 3);
     }
 
     void replyKeepsWhatWasStudiedInFlight_data()

@@ -2,6 +2,7 @@
 
 #include "apppref.h"
 #include "vedatabase.h"
+#include "vekrecords.h"
 #include "vemem.h"
 #include "vesqlutil.h"
 
@@ -126,6 +127,36 @@ QString veKeptCountDifferences(const QStringList &users, const QStringList &kbas
                               dueCondition(),
                           {uid, bkid}))
                 return "book due krecords of " + uid + " in " + bkid;
+        }
+        if (uid == current) {
+            for (const QString &bkid : books) {
+                for (int mode : {0, 1, 2}) {
+                    // The distinct keys of the book's study items that are new
+                    // (no row of the user), due, or either.
+                    const QString due = "m.level IS NOT NULL" + dueCondition();
+                    const QString condition = mode == 0   ? QStringLiteral("m.level IS NULL")
+                                              : mode == 1 ? due
+                                                          : "(m.level IS NULL OR " + due + ")";
+                    const int counted =
+                        count("SELECT count(DISTINCT k.ref_id) FROM krecords AS k LEFT JOIN "
+                              "mems AS m ON m.krid = k.ref_id AND m.uid = ? WHERE k.bkid = ? "
+                              "AND ifnull(k.decoration, 0) = 0 AND " +
+                                  condition,
+                              {uid, bkid});
+                    if (VeKrecords::instance()->krecordsCountByLearnMode(bkid, QString(), mode) !=
+                        counted)
+                        return QStringLiteral("study items of mode %1 in ").arg(mode) + bkid;
+                }
+                QSqlQuery items = run(QStringLiteral("SELECT count FROM user_book_count_caches "
+                                                     "WHERE uid = '' AND bkid = ?"),
+                                      {bkid});
+                const QVariant kept = items.next() ? items.value(0) : QVariant();
+                const int counted = count(QStringLiteral("SELECT count(*) FROM krecords WHERE "
+                                                         "bkid = ? AND ifnull(decoration, 0) = 0"),
+                                          {bkid});
+                if ((kept.isNull() && counted != 0) || kept.toInt() != counted)
+                    return "study items of " + bkid;
+            }
         }
         if (mem->learnedCount(uid) !=
             count("SELECT count(*) FROM mems WHERE uid=? AND level > 0", {uid}))
