@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "vebooks.h"
 #include "vedatabase.h"
+#include "vejson.h"
 #include "vesqlutil.h"
 #include "veuserprefs.h"
 
@@ -209,7 +210,7 @@ void VeKbases::clearKbaseList()
 
 void VeKbases::fillKbaseSettings(const QByteArray &json, VeKbase &kbase)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    const QJsonDocument doc = VeJson::parse(json);
     if (!doc.isObject())
         return;
     const QJsonObject settings = doc.object();

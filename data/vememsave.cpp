@@ -2,6 +2,7 @@
 
 #include "apppref.h"
 #include "vedatabase.h"
+#include "vejson.h"
 #include "vekeptcounts.h"
 #include "velog.h"
 #include "vemem.h"
@@ -390,7 +391,7 @@ bool readRecoveryPages(const QString &name, QJsonArray &pages)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = VeJson::parse(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return false;
     pages = document.object().value(QStringLiteral("pages")).toArray();

@@ -5,6 +5,7 @@
 
 #include "apppref.h"
 #include "vedatabase.h"
+#include "vejson.h"
 #include "vekeptcounts.h"
 #include "vekrecords.h"
 #include "vesavepoint.h"
@@ -177,7 +178,7 @@ QByteArray VeMem::dataForSync(const QString &uid)
         QStringLiteral("SELECT * FROM mems WHERE uid=? AND sync IS NOT 1"), {uid});
     SentRows sent;
     sent.uid = uid;
-    const QJsonArray rows = QJsonDocument::fromJson(json).array();
+    const QJsonArray rows = VeJson::parse(json).array();
     for (const QJsonValue &value : rows) {
         const QJsonObject row = value.toObject();
         SentState state;

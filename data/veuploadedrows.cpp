@@ -1,6 +1,7 @@
 #include "veuploadedrows.h"
 
 #include "vedatabase.h"
+#include "vejson.h"
 #include "vesqlutil.h"
 #include "vesqlutil_p.h"
 
@@ -36,7 +37,7 @@ QByteArray VeUploadedRows::collect(const QString &uid, const QString &query,
 {
     const QByteArray json = VeSqlUtil::dataForSync(query, values);
     QVector<Row> rows;
-    for (const QJsonValue &element : QJsonDocument::fromJson(json).array()) {
+    for (const QJsonValue &element : VeJson::parse(json).array()) {
         const QJsonObject object = element.toObject();
         const QJsonValue id = object.value(QStringLiteral("id"));
         if (!id.isDouble())

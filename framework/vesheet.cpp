@@ -100,9 +100,13 @@ VeSheet::VeSheet(QWidget *parent) : QFrame(parent)
     VeSheetManager *manager = VeSheetManager::instance();
     connect(this, &VeSheet::signalShowEvent, manager, &VeSheetManager::slotShowEvent);
     connect(this, &VeSheet::signalHideEvent, manager, &VeSheetManager::slotHideEvent);
+    connect(this, &VeSheet::signalDestroying, manager, &VeSheetManager::slotDestroying);
 }
 
-VeSheet::~VeSheet() = default;
+VeSheet::~VeSheet()
+{
+    emit signalDestroying(this);
+}
 
 void VeSheet::showTopBar(bool show)
 {

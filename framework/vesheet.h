@@ -46,6 +46,8 @@ public:
 signals:
     void signalShowEvent(VeSheet *sheet);
     void signalHideEvent(VeSheet *sheet);
+    // From the destructor, while the sheet is still whole.
+    void signalDestroying(VeSheet *sheet);
     void goBack(VeSheet *sheet);
 
 public slots:

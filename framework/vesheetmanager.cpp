@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+#include <algorithm>
+
 VeSheetManager *VeSheetManager::instance()
 {
     static VeSheetManager manager;
@@ -15,7 +17,9 @@ VeSheetManager::~VeSheetManager() = default;
 
 void VeSheetManager::prune() const
 {
-    m_stack.removeAll(QPointer<VeSheet>());
+    m_stack.erase(std::remove_if(m_stack.begin(), m_stack.end(),
+                                 [](const QPointer<VeSheet> &p) { return p.isNull(); }),
+                  m_stack.end());
 }
 
 int VeSheetManager::indexOf(VeSheet *sheet) const
@@ -74,6 +78,12 @@ void VeSheetManager::slotHideEvent(VeSheet *sheet)
     m_stack.removeFirst();
     if (!m_stack.isEmpty())
         m_stack.first()->show();
+}
+
+void VeSheetManager::slotDestroying(VeSheet *sheet)
+{
+    prune();
+    m_stack.removeAll(sheet);
 }
 
 void VeSheetManager::closeTopSheets(VeSheet *sheet)

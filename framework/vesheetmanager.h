@@ -8,8 +8,9 @@
 class VeSheet;
 
 // The stack of shown sheets, index 0 on top. Sheets never call it: their show
-// and hide events arrive through signals. The stack keeps guarded pointers, so a
-// sheet that is deleted while covered simply drops out.
+// and hide events arrive through signals. A sheet that is deleted while covered
+// simply drops out, before its children go (they may ask for the stack while
+// they are deleted, and must not meet it half destroyed).
 class VeSheetManager : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
 public slots:
     void slotShowEvent(VeSheet *sheet);
     void slotHideEvent(VeSheet *sheet);
+    void slotDestroying(VeSheet *sheet);
 
 private:
     VeSheetManager();

@@ -2,6 +2,7 @@
 
 #include "apppref.h"
 #include "vedatabase.h"
+#include "vejson.h"
 #include "velog.h"
 #include "vesession.h"
 
@@ -50,7 +51,7 @@ void VeBaseDataSync::getBaseData()
 void VeBaseDataSync::treatBaseData()
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(m_session->sessionData(), &error);
+    const QJsonDocument doc = VeJson::parse(m_session->sessionData(), &error);
     m_step = 0;
     if (error.error == QJsonParseError::NoError && doc.isObject() &&
         VeDatabase::instance()->updateBaseData(doc.toVariant())) {

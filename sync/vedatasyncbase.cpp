@@ -2,6 +2,7 @@
 
 #include "apppref.h"
 #include "veformbody.h"
+#include "vejson.h"
 #include "vesession.h"
 
 #include <QCoreApplication>
@@ -304,7 +305,7 @@ bool VeDataSyncBase::getJsonData(QVariantList &list, VeSession *session)
     if (isZipContentType(session->contentType()))
         return readArchive(session, &list, true);
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(session->sessionData(), &error);
+    const QJsonDocument doc = VeJson::parse(session->sessionData(), &error);
     list.append(doc.toVariant());
     return error.error == QJsonParseError::NoError;
 }
@@ -347,7 +348,7 @@ bool VeDataSyncBase::readArchive(VeSession *session, QVariantList *list, bool ke
         return false;
     for (const QByteArray &entry : qAsConst(entries)) {
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(entry, &error);
+        const QJsonDocument doc = VeJson::parse(entry, &error);
         if (error.error != QJsonParseError::NoError)
             return false;
         if (list)

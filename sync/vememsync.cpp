@@ -4,6 +4,7 @@
 #include "vedatabase.h"
 #include "vedatasynccontroller.h"
 #include "veformbody.h"
+#include "vejson.h"
 #include "velog.h"
 #include "vemem.h"
 #include "vememstat.h"
@@ -85,7 +86,7 @@ void VeMemSync::commitMems()
 int VeMemSync::applyReply(const QByteArray &reply, const QString &uid)
 {
     if (looksLikeJson(reply)) {
-        const QVariantMap answer = QJsonDocument::fromJson(reply).toVariant().toMap();
+        const QVariantMap answer = VeJson::parse(reply).toVariant().toMap();
         if (!VeDataSyncController::instance()->checkSession(answer))
             return -1;
         // Any other JSON answer holds no memory section.

@@ -4,6 +4,7 @@
 #include "veclock.h"
 #include "vedatabase.h"
 #include "veformbody.h"
+#include "vejson.h"
 #include "velog.h"
 #include "vesession.h"
 #include "veuserprefs.h"
@@ -25,7 +26,7 @@ namespace {
 QVariantMap parseObject(const QByteArray &body, bool *ok)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument doc = VeJson::parse(body, &error);
     *ok = error.error == QJsonParseError::NoError;
     // A QVariantMap walks its keys in ascending order, the order in which
     // the server's messages are read.

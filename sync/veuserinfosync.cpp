@@ -9,6 +9,7 @@
 #include "vefavbook.h"
 #include "veformbody.h"
 #include "vehardrank.h"
+#include "vejson.h"
 #include "vekbases.h"
 #include "velog.h"
 #include "vemem.h"
@@ -30,7 +31,7 @@ const char kExtInfoTs[] = "ext_info_ts";
 bool parseJson(const QByteArray &bytes, QVariant &value)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument doc = VeJson::parse(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return false;
     value = doc.toVariant();

@@ -119,6 +119,11 @@ class World:
             env["DISPLAY"] = os.environ["DISPLAY"]
         if "XAUTHORITY" in os.environ:
             env["XAUTHORITY"] = os.environ["XAUTHORITY"]
+        # Under the sanitizers the programs keep the run's settings and
+        # suppressions.
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         return env
 
     def user_databases(self):

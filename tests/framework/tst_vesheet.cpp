@@ -35,6 +35,7 @@ private slots:
     void backText();
     void childOverParentKeepsParentVisible();
     void stubbornSheetDoesNotLoop();
+    void deletedSheetLeavesBeforeItsChildren();
     void bottomBarActions();
     void resizeFollowsWindow();
 
@@ -236,6 +237,23 @@ void TestVeSheet::stubbornSheetDoesNotLoop()
     QCOMPARE(stackText(), QStringLiteral("Q,P"));
     top->stubborn = false;
     top->onOK();
+}
+
+void TestVeSheet::deletedSheetLeavesBeforeItsChildren()
+{
+    // A child that reads the stack while it is deleted with its sheet (as a
+    // dialog over the sheet does) sees the sheet gone, never half destroyed.
+    m_sheets.value(QStringLiteral("P"))->show();
+    StubbornSheet *top = m_sheets.value(QStringLiteral("Q"));
+    top->show();
+    QCOMPARE(stackText(), QStringLiteral("Q,P"));
+    QString seen;
+    auto *child = new QObject(top);
+    connect(child, &QObject::destroyed, this, [&] { seen = stackText(); });
+    delete top;
+    m_sheets.remove(QStringLiteral("Q"));
+    QCOMPARE(seen, QStringLiteral("P"));
+    QCOMPARE(stackText(), QStringLiteral("P"));
 }
 
 void TestVeSheet::bottomBarActions()

@@ -10,6 +10,7 @@
 #include "fuzzsupport.h"
 
 #include "vedatabase.h"
+#include "vejson.h"
 #include "vesqlutil.h"
 
 #include <QJsonArray>
@@ -46,7 +47,7 @@ void checkMessages(const QString &what)
 
 void writeRecords(const QByteArray &json)
 {
-    const QVariant records = QJsonDocument::fromJson(json).toVariant();
+    const QVariant records = VeJson::parse(json).toVariant();
     VeDatabase *db = VeDatabase::instance();
     for (const char *name : kTables) {
         const QString table = QLatin1String(name);

@@ -8,6 +8,7 @@
 #include "fuzzsupport.h"
 
 #include "apppref.h"
+#include "vejson.h"
 #include "vememsync.h"
 #include "vetestworld.h"
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArray> entries;
     const bool unpacked = job->unzipFile(archive, entries, true);
     for (const QByteArray &entry : qAsConst(entries))
-        QJsonDocument::fromJson(entry).toVariant();
+        VeJson::parse(entry).toVariant();
 
     const QSet<QString> after = tree(root);
     for (const QString &path : after) {

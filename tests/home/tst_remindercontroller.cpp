@@ -109,6 +109,7 @@ private slots:
         passes.install(c);
         AppPref::instance()->setCurrentKbaseId(kKbase);
     }
+    void cleanupTestCase() { delete rec; }
 
     // Requests made before the thread starts are kept, and make two passes.
     void requestsBeforeStart()
@@ -173,6 +174,25 @@ private slots:
         QCOMPARE(rec->events, events);
         QCOMPARE(passes.take(), passBits);
         AppPref::instance()->setCurrentKbaseId(kKbase);
+    }
+
+    // Every result is emitted on the GUI thread: a panel deleted there never
+    // meets a delivery made from the worker.
+    void resultsAreEmittedOnTheGuiThread()
+    {
+        QList<QThread *> threads;
+        QObject observer;
+        auto note = [&threads] { threads << QThread::currentThread(); };
+        connect(c, &VeReminderController::taskInfoChanged, &observer, note, Qt::DirectConnection);
+        connect(c, &VeReminderController::learnInfoChanged, &observer, note, Qt::DirectConnection);
+        connect(c, &VeReminderController::bookRankCounts, &observer, note, Qt::DirectConnection);
+        connect(c, &VeReminderController::kbaseRankCounts, &observer, note, Qt::DirectConnection);
+        AppPref::instance()->setCurrentKbaseId(kKbase);
+        c->setBookId(kBook);
+        c->wakeOne(15);
+        settleReminders();
+        QCOMPARE(threads.size(), 4);
+        QCOMPARE(threads.count(QThread::currentThread()), 4);
     }
 
     // The worker's counts are those of the same calls on the GUI thread.

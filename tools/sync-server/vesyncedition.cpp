@@ -1,5 +1,6 @@
 #include "vesyncedition.h"
 
+#include "vejson.h"
 #include "vesyncmedia.h"
 
 #include <QBuffer>
@@ -222,7 +223,7 @@ bool VeSyncEdition::load(const QString &folder, QString *error)
     if (!source.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("cannot read %1").arg(source.fileName()));
     QJsonParseError parseError;
-    const QJsonObject e = QJsonDocument::fromJson(source.readAll(), &parseError).object();
+    const QJsonObject e = VeJson::parse(source.readAll(), &parseError).object();
     if (parseError.error != QJsonParseError::NoError)
         return fail(error,
                     QStringLiteral("%1: %2").arg(source.fileName(), parseError.errorString()));

@@ -1,6 +1,7 @@
 #include "vesyncroutes.h"
 
 #include "veclock.h"
+#include "vejson.h"
 #include "vesyncedition.h"
 #include "vesyncmedia.h"
 #include "vesyncstate.h"
@@ -28,7 +29,7 @@ QByteArray cookieHeader(const QString &token, qint64 maxAge)
 
 QJsonArray parseArray(const QString &text)
 {
-    return QJsonDocument::fromJson(text.toUtf8()).array();
+    return VeJson::parse(text.toUtf8()).array();
 }
 
 qint64 number(const QJsonValue &v)

@@ -1,6 +1,7 @@
 #include "vesyncstate.h"
 
 #include "veclock.h"
+#include "vejson.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -69,7 +70,7 @@ private:
 
 QJsonObject toObject(const QString &json)
 {
-    return QJsonDocument::fromJson(json.toUtf8()).object();
+    return VeJson::parse(json.toUtf8()).object();
 }
 
 QString toText(const QJsonObject &object)

@@ -1,5 +1,6 @@
 #include "vesyncuserdata.h"
 
+#include "vejson.h"
 #include "vesyncedition.h"
 #include "vesyncstate.h"
 #include "vesynctext.h"
@@ -12,7 +13,7 @@ namespace {
 
 QJsonArray parseArray(const QString &text)
 {
-    return QJsonDocument::fromJson(text.toUtf8()).array();
+    return VeJson::parse(text.toUtf8()).array();
 }
 
 qint64 number(const QJsonValue &v)
@@ -71,7 +72,7 @@ qint64 VeSyncUserData::number(const QJsonValue &v)
 
 void VeSyncUserData::mergeMems(const QString &uid, const QByteArray &jsonText, quint32 revision)
 {
-    for (const QJsonValue &v : QJsonDocument::fromJson(jsonText).array()) {
+    for (const QJsonValue &v : VeJson::parse(jsonText).array()) {
         QJsonObject row = v.toObject();
         const QString krid = row.value("krid").toString();
         if (krid.isEmpty())
@@ -95,7 +96,7 @@ void VeSyncUserData::mergeMems(const QString &uid, const QByteArray &jsonText, q
 void VeSyncUserData::mergeStats(const QString &uid, const QString &kind, bool perKbase, int period,
                                 const QByteArray &jsonText, quint32 revision)
 {
-    for (const QJsonValue &v : QJsonDocument::fromJson(jsonText).array()) {
+    for (const QJsonValue &v : VeJson::parse(jsonText).array()) {
         const QJsonObject sent = v.toObject();
         const QString kbid = perKbase ? sent.value("kbid").toString() : QString();
         if (perKbase && kbid.isEmpty())

@@ -5,6 +5,7 @@
 #include "vekbases.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -28,7 +29,14 @@ const RankEntry kRanks[] = {
 int g_alignment = Qt::AlignRight;
 QMap<int, QPixmap> g_pixmaps;
 QSize g_iconSize(-1, -1);
+// One rank menu per kbase, kept until the application object goes.
 QMap<QString, QMenu *> g_menus;
+
+void deleteMenus()
+{
+    qDeleteAll(g_menus);
+    g_menus.clear();
+}
 
 QRect iconRect(const QRect &option)
 {
@@ -139,6 +147,8 @@ void DictDelegate::initRankMenu(const QString &kbid)
         action->setData(entry.rank);
         action->setObjectName(QLatin1String(entry.objectName));
     }
+    if (g_menus.isEmpty())
+        qAddPostRoutine(deleteMenus);
     g_menus.insert(kbid, menu);
 }
 

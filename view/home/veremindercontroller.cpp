@@ -12,6 +12,21 @@
 #include <QSqlDatabase>
 #include <QTimer>
 
+#include <utility>
+
+namespace {
+
+// The worker's results are emitted on the controller's own (GUI) thread, so
+// that every receiver is called directly. Emitted on the worker, each result
+// was queued through the receiver's connection, and a receiver deleted on
+// the GUI thread meanwhile could leave the connection's slot object behind.
+template <typename Emit> void deliver(VeReminderController *controller, Emit emitSignal)
+{
+    QMetaObject::invokeMethod(controller, std::move(emitSignal), Qt::QueuedConnection);
+}
+
+} // namespace
+
 VeReminderController *VeReminderController::instance()
 {
     static VeReminderController controller;
@@ -164,8 +179,8 @@ void VeReminderController::run()
 
 void VeReminderController::updateTaskInfo()
 {
-    const TASKMAP tasks = VeMem::instance()->tasks();
-    emit taskInfoChanged(QVariant::fromValue(tasks));
+    const QVariant tasks = QVariant::fromValue(VeMem::instance()->tasks());
+    deliver(this, [this, tasks] { emit taskInfoChanged(tasks); });
 }
 
 void VeReminderController::updateLearnInfo(const QString &userId)
@@ -175,7 +190,7 @@ void VeReminderController::updateLearnInfo(const QString &userId)
     const int total = stat->totalStudyTime(userId);
     const int learned = VeMem::instance()->learnedCount(userId);
     const int finished = stat->finishedCount(userId);
-    emit learnInfoChanged(today, total, learned, finished);
+    deliver(this, [=] { emit learnInfoChanged(today, total, learned, finished); });
 }
 
 void VeReminderController::updateBookRankCounts(const QString &bookId, const QString &userId)
@@ -183,8 +198,9 @@ void VeReminderController::updateBookRankCounts(const QString &bookId, const QSt
     const VeBook book = VeBooks::instance()->bookById(bookId);
     if (book._id.isEmpty())
         return;
-    const RANK_COUNT_MAP counts = VeMem::instance()->bookRankCount(userId, bookId, book.kbid);
-    emit bookRankCounts(bookId, QVariant::fromValue(counts));
+    const QVariant counts =
+        QVariant::fromValue(VeMem::instance()->bookRankCount(userId, bookId, book.kbid));
+    deliver(this, [this, bookId, counts] { emit bookRankCounts(bookId, counts); });
 }
 
 void VeReminderController::updateKbaseRankCounts(const QString &userId)
@@ -192,6 +208,6 @@ void VeReminderController::updateKbaseRankCounts(const QString &userId)
     const QString kbaseId = AppPref::instance()->currentKbaseId();
     if (kbaseId.isEmpty())
         return;
-    const RANK_COUNT_MAP counts = VeMem::instance()->kbaseRankCount(userId, kbaseId);
-    emit kbaseRankCounts(kbaseId, QVariant::fromValue(counts));
+    const QVariant counts = QVariant::fromValue(VeMem::instance()->kbaseRankCount(userId, kbaseId));
+    deliver(this, [this, kbaseId, counts] { emit kbaseRankCounts(kbaseId, counts); });
 }

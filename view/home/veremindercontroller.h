@@ -15,9 +15,10 @@ class QTimer;
 // Panels ask with wakeOne(bits): 1 today's tasks, 2 study times and learned
 // and finished counts, 4 rank counts of AppPref's current kbase, 8 rank counts
 // of the books queued with setBookId. Requests made during a pass are merged
-// into one further pass; results come back as signals emitted on the worker
-// (queued to the GUI receivers). The worker runs its queries on its own
-// database connection and closes it whenever the database file changes.
+// into one further pass; results come back as signals emitted on the
+// controller's own (GUI) thread, in the order the worker found them. The worker
+// runs its queries on its own database connection and closes it whenever the
+// database file changes.
 class VeReminderController : public QThread
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "learnprogressbar.h"
 #include "vebooks.h"
 #include "vedatasynccontroller.h"
+#include "vejson.h"
 #include "vekbases.h"
 #include "veremindercontroller.h"
 #include "verank.h"
@@ -80,7 +81,7 @@ void VeStatWidget::setFrameColor(const QString &text)
 void VeStatWidget::setRankColor(const QString &text)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = VeJson::parse(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         initColors();
         return;
