@@ -52,11 +52,15 @@ bool isAppPicture(const QString &name)
 // first), so that a failed unpacking can take them away again.
 bool makeFolder(const QString &path, QStringList &created)
 {
+    // Every missing folder up to the first one there; QDir::cdUp() stops at
+    // a parent that is missing too, so the walk goes by name.
     QStringList missing;
-    for (QDir dir(QDir::cleanPath(path)); !dir.exists(); ) {
-        missing.prepend(dir.absolutePath());
-        if (!dir.cdUp())
+    for (QString dir = QDir::cleanPath(QFileInfo(path).absoluteFilePath()); !QDir(dir).exists();) {
+        missing.prepend(dir);
+        const QString up = QFileInfo(dir).path();
+        if (up == dir)
             break;
+        dir = up;
     }
     const bool made = QDir().mkpath(path);
     for (const QString &folder : qAsConst(missing)) {

@@ -2,6 +2,7 @@
 // of write the program makes, after a seeded random sequence of writes, and
 // for due rows across the clock.
 
+#include "keptcountsoracle.h"
 #include "memfixture.h"
 #include "vebooks.h"
 #include "vekeptcounts.h"
@@ -49,90 +50,12 @@ void addKrecord(const QString &ref, const QString &bkid, const QString &kbid = k
          {VeSqlUtil::lastId("krecords"), VeSqlUtil::newMongoId(), ref, bkid, kbid});
 }
 
-// ---- the oracle: the bare counting queries of each count's definition ----
-
-QMap<int, int> levelRows(const QString &sql, const QVariantList &values)
-{
-    QMap<int, int> map;
-    QSqlQuery q = exec(sql, values);
-    while (q.next())
-        map.insert(q.value(0).toInt(), q.value(1).toInt());
-    return map;
-}
-
-QMap<int, int> kept(const std::map<int, int> &counts)
-{
-    QMap<int, int> map;
-    for (const auto &entry : counts)
-        map.insert(entry.first, entry.second);
-    return map;
-}
-
-QString dueCondition()
-{
-    return QStringLiteral(" AND m.level >= 0 AND m.level < 15 AND m.nrt <= %1")
-        .arg(VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch());
-}
-
 // Every kept count of every user, kbase and book of the fixture against its
 // oracle; the first difference is named.
 QString differences()
 {
-    VeMem *mem = VeMem::instance();
-    const QString current = AppPref::instance()->userId();
-    for (const QString &uid : {kUser, kOtherUser}) {
-        for (const QString &kbid : {kKbase, kOtherKbase}) {
-            const QMap<int, int> levels =
-                levelRows("SELECT level, count(*) FROM mems WHERE uid=? AND kbid=? AND "
-                          "level != 0 GROUP BY level",
-                          {uid, kbid});
-            if (kept(mem->kbaseLevelCount(uid, kbid)) != levels)
-                return "kbase levels of " + uid + " in " + kbid;
-            const int difficult =
-                scalar("SELECT count(*) FROM mems WHERE uid=? AND kbid=? AND df > 3", {uid, kbid})
-                    .toInt();
-            if (mem->difficultyLevelCountOfKbase(uid, kbid, 3) != difficult)
-                return "kbase difficult rows of " + uid + " in " + kbid;
-            const RANK_COUNT_MAP ranks = mem->kbaseRankCount(uid, kbid);
-            if (ranks.value(-2).count != difficult || ranks.value(0).count != 0)
-                return "kbase ranks of " + uid + " in " + kbid;
-            if (uid == current &&
-                mem->reviewCount(QString(), kbid) !=
-                    scalar("SELECT count(*) FROM mems AS m WHERE m.uid=? AND m.kbid=?" +
-                               dueCondition(),
-                           {uid, kbid})
-                        .toInt())
-                return "kbase due rows of " + uid + " in " + kbid;
-        }
-        for (const QString &bkid : {kBook, kBook2, kBook3}) {
-            const QMap<int, int> levels =
-                levelRows("SELECT m.level, count(*) FROM mems AS m JOIN (SELECT DISTINCT ref_id "
-                          "FROM krecords WHERE bkid=?) AS k ON k.ref_id = m.krid WHERE m.uid=? "
-                          "AND m.level != 0 GROUP BY m.level",
-                          {bkid, uid});
-            if (kept(mem->bookLevelCount(uid, bkid)) != levels)
-                return "book levels of " + uid + " in " + bkid;
-            const int difficult =
-                scalar("SELECT count(*) FROM krecords AS k WHERE k.bkid=? AND EXISTS (SELECT 1 "
-                       "FROM mems AS m WHERE m.uid=? AND m.krid=k.ref_id AND m.df > 3)",
-                       {bkid, uid})
-                    .toInt();
-            if (mem->difficultyLevelCountOfBook(uid, bkid, 3) != difficult)
-                return "book difficult krecords of " + uid + " in " + bkid;
-            if (uid == current &&
-                mem->reviewCount(bkid, QString()) !=
-                    scalar("SELECT count(*) FROM krecords AS k JOIN mems AS m ON m.uid=? AND "
-                           "m.krid=k.ref_id WHERE k.bkid=?" +
-                               dueCondition(),
-                           {uid, bkid})
-                        .toInt())
-                return "book due krecords of " + uid + " in " + bkid;
-        }
-        if (mem->learnedCount(uid) !=
-            scalar("SELECT count(*) FROM mems WHERE uid=? AND level > 0", {uid}).toInt())
-            return "learned rows of " + uid;
-    }
-    return QString();
+    return veKeptCountDifferences({kUser, kOtherUser}, {kKbase, kOtherKbase},
+                                  {kBook, kBook2, kBook3});
 }
 
 // The rows of the fixture: two users, keys shared by kBook and kBook3, a key

@@ -1,7 +1,8 @@
 // Zip-entry routing: an archive from the server is unpacked into the book and
 // app-picture folders and its data entries are read as JSON, as a sync job
 // does. Whatever the archive, nothing is written outside those folders, no
-// link is made, and a refused archive writes nothing at all.
+// link is made, and a refused archive writes nothing at all, not even an
+// empty folder.
 //
 // Input: the archive's bytes.
 #include "fuzzsupport.h"

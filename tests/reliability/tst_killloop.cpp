@@ -2,9 +2,12 @@
 // applies sync replies, a program leaves each page and reply whole or absent:
 // every one it reported is there, the one in flight is all there or not at
 // all, the sync time moved only with a whole reply, offline rows stay, the
-// file passes integrity_check, and the next run goes on from it.
+// kept memory counts equal the counted rows, the file passes integrity_check,
+// and the next run goes on from it.
 #include "../data/memfixture.h"
+#include "keptcountsoracle.h"
 #include "reliabilityunits.h"
+#include "veclock.h"
 #include "vetestmain.h"
 
 #include <QCryptographicHash>
@@ -93,6 +96,8 @@ private slots:
         const QString probe = QStringLiteral(VELMORA_TEST_BIN_DIR "/kill-probe");
         QVERIFY(QFileInfo(probe).isExecutable());
         const QString path = VeTestWorld::instance()->tempDir() + QStringLiteral("/kill-%1.vdb").arg(mode);
+        // One clock for the due rows the kept counts and the oracle count.
+        VeClock::setFixedTime(QDateTime::currentDateTimeUtc());
         QVERIFY(open(path));
         for (int i = 0; i < 5; ++i)
             exec("INSERT INTO mems (_id, uid, krid, kbid, level, ts, nrt, sync) "
@@ -157,6 +162,11 @@ private slots:
             } else {
                 QCOMPARE(c.memTs, highest ? kReplyTimeBase + uint(highest) : kFirstSyncTime);
             }
+            QVERIFY(VeDatabase::instance()->openFile(path));
+            const QString counts = veKeptCountDifferences();
+            VeDatabase::instance()->close();
+            QVERIFY2(counts.isEmpty(), qPrintable(QStringLiteral("after kill %1: %2 differ")
+                                                      .arg(kill).arg(counts)));
             next = last + 2;
         }
         qInfo("%s: %d kills, %d units reported whole, in flight at the kill: %d whole, %d absent",
