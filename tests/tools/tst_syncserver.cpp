@@ -673,16 +673,25 @@ void TestSyncServer::slowClientsDoNotHoldUpOthers()
 {
     // Sixty clients that send a request a header line at a time, slower than
     // any reply but within the per-read timeout: they are held open while
-    // everyone else is answered at once.
+    // everyone else is answered at once. The server's time limits are long
+    // here, so that a slowly connecting machine (sanitizers, load) cannot let
+    // the first clients time out while the last ones connect.
+    VeSyncServer::Options options;
+    options.editionDir = sampleEdition();
+    options.requestDeadlineMs = 120000;
+    options.readTimeoutMs = 60000;
+    m_server->stop();
+    m_server.reset(new VeSyncServer(options));
+    QVERIFY(m_server->start());
+    m_client.reset(new SyncClient(m_server->baseUrl()));
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     for (int i = 0; i < 60; ++i) {
         slow.emplace_back(new QTcpSocket);
-        slow.back()->connectToHost(QHostAddress::LocalHost, m_server->port());
-    }
-    for (auto &s : slow) {
-        QVERIFY(s->waitForConnected(5000));
+        QTcpSocket *s = slow.back().get();
+        s->connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(s->waitForConnected(10000));
         s->write("GET /site/company/view/about HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-        QVERIFY(s->waitForBytesWritten(5000));
+        QVERIFY(s->waitForBytesWritten(10000));
     }
     for (int round = 0; round < 3; ++round) {
         QTest::qWait(300);

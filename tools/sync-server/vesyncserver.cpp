@@ -323,6 +323,7 @@ bool VeSyncServer::start(QString *error)
     VeHttpServer::Limits limits;
     limits.keepAlive = std::chrono::seconds(qMax(0, d->options.keepAliveSeconds));
     limits.requestDeadline = std::chrono::milliseconds(qMax(1, d->options.requestDeadlineMs));
+    limits.readTimeout = std::chrono::milliseconds(qMax(1, d->options.readTimeoutMs));
     std::unique_ptr<VeHttpServer> http(new VeHttpServer(limits));
     http->set_keep_alive_timeout(d->options.keepAliveSeconds);
     const size_t maxBody = 64 * 1024 * 1024;

@@ -27,6 +27,8 @@ public:
         int keepAliveSeconds = 1;
         // A request must arrive whole (headers and body) within this time.
         int requestDeadlineMs = 10000;
+        // Longest wait for the next bytes of a request.
+        int readTimeoutMs = 5000;
         // Keep raw bodies and the fields decoded from them in the request log.
         bool keepBodies = true;
     };
