@@ -16,7 +16,6 @@ import csv
 import json
 import os
 import shutil
-import signal
 import sqlite3
 import subprocess
 import sys
@@ -40,6 +39,16 @@ def log(text):
 class Clock:
     def __init__(self, limit):
         self.deadline = time.monotonic() + limit
+
+
+def end_process(proc):
+    """Asks a child to end (SIGTERM) and kills it when it has not within 10 s."""
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def wait_for(clock, what, probe, timeout=30.0, interval=0.1):
@@ -167,12 +176,7 @@ class Server:
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            end_process(self.proc)
         self.proc = None
 
     def requests(self):
@@ -232,12 +236,7 @@ class App:
 
     def kill(self):
         if self.running():
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            end_process(self.proc)
         self.proc = None
 
     # The widget report -------------------------------------------------
