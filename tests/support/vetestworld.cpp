@@ -11,6 +11,21 @@
 namespace {
 VeTestWorld *s_world = nullptr;
 
+// The worlds' folders go at exit, after the static objects made while the
+// program ran are gone: the settings store, say, writes its file when it is
+// destroyed, and would otherwise make the folders anew after main returned.
+QStringList *s_leftAtExit = nullptr;
+
+void removeWorlds()
+{
+    if (!s_leftAtExit)
+        return;
+    for (const QString &path : qAsConst(*s_leftAtExit))
+        QDir(path).removeRecursively();
+    delete s_leftAtExit;
+    s_leftAtExit = nullptr;
+}
+
 QString makeDir(const QString &path)
 {
     QDir().mkpath(path);
@@ -22,6 +37,12 @@ VeTestWorld::VeTestWorld() : m_dir(QDir::tempPath() + QStringLiteral("/velmora-t
 {
     s_world = this;
     const QString r = m_dir.path();
+    m_dir.setAutoRemove(false);
+    if (!s_leftAtExit) {
+        s_leftAtExit = new QStringList;
+        std::atexit(removeWorlds);
+    }
+    s_leftAtExit->append(r);
     const QString home = makeDir(r + QStringLiteral("/home"));
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(makeDir(home + QStringLiteral("/.config"))));
