@@ -88,6 +88,20 @@ StatRow statRow(const QString &table, const QString &kbid = QString())
     return row;
 }
 
+// Ten seconds studied today, uploaded; before that `held` confirmed daily
+// rows of the user on the days before.
+void studyAndUpload(int held)
+{
+    const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
+    for (int n = 1; n <= held; ++n)
+        exec("INSERT INTO dailymemstats (id, _id, uid, ts0, time, sync) VALUES "
+             "(?, 'held', ?, ?, 1, 1)",
+             {VeSqlUtil::lastId("dailymemstats"), kUser, day - 86400 * n});
+    QCOMPARE(VeMemStat::instance()->saveMemstats({result(0, 1, 10, kKbase, kNow)}, kUser), 0);
+    QVERIFY(
+        !VeMemStat::instance()->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
+}
+
 // The reply to the upload of the user's row of the day, unchanged since:
 // the row is replaced by the server's.
 void expectUploadAnswered(bool perKbase, uint day)
@@ -402,12 +416,7 @@ private slots:
         QFETCH(int, held);
         auto *stat = VeMemStat::instance();
         const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
-        for (int n = 1; n <= held; ++n)
-            exec("INSERT INTO dailymemstats (id, _id, uid, ts0, time, sync) VALUES "
-                 "(?, 'held', ?, ?, 1, 1)",
-                 {VeSqlUtil::lastId("dailymemstats"), kUser, day - 86400 * n});
-        QCOMPARE(stat->saveMemstats({result(0, 1, 10, kKbase, kNow)}, kUser), 0);
-        QVERIFY(!stat->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
+        studyAndUpload(held);
         QCOMPARE(stat->saveMemstats({result(1, 2, 20, kKbase, kNow)}, kUser), 0);
 
         const QString row =
@@ -499,12 +508,7 @@ private slots:
         QFETCH(int, held);
         auto *stat = VeMemStat::instance();
         const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
-        for (int n = 1; n <= held; ++n)
-            exec("INSERT INTO dailymemstats (id, _id, uid, ts0, time, sync) VALUES "
-                 "(?, 'held', ?, ?, 1, 1)",
-                 {VeSqlUtil::lastId("dailymemstats"), kUser, day - 86400 * n});
-        QCOMPARE(stat->saveMemstats({result(0, 1, 10, kKbase, kNow)}, kUser), 0);
-        QVERIFY(!stat->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
+        studyAndUpload(held);
 
         QString text =
             QString("_id,uid,ts0,time\n5e0000000000000000000001,%1,%2,110").arg(kUser).arg(day);
