@@ -61,32 +61,8 @@ bool isLastSyncColumn(const QString &column)
     return column == QLatin1String("mem_ts") || column == QLatin1String("ext_info_ts");
 }
 
-// Prepared statements of one update call, finalized on every way out.
-struct Statement
-{
-    sqlite3_stmt *handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
-};
-
-// One line of a section cut at its commas (views into the line's bytes).
-struct Fields
-{
-    QVector<QPair<const char *, int>> values;
-
-    void split(const char *begin, const char *end)
-    {
-        values.clear();
-        const char *start = begin;
-        for (const char *c = begin;; ++c) {
-            if (c == end || *c == ',') {
-                values.append(qMakePair(start, int(c - start)));
-                if (c == end)
-                    break;
-                start = c + 1;
-            }
-        }
-    }
-};
+using VeSqlUtilPrivate::Fields;
+using VeSqlUtilPrivate::Statement;
 
 // Raises the connection's page cache for its lifetime.
 class PageCache
@@ -118,57 +94,20 @@ private:
 class BulkLoad
 {
 public:
-    BulkLoad(const QSqlDatabase &db, const QString &uid) : m_db(db), m_uid(uid) {}
+    BulkLoad(const QSqlDatabase &db, const QString &uid)
+        : m_db(db), m_uid(uid),
+          m_indexes(VeSqlUtilPrivate::sqliteHandle(db), QStringLiteral("mems"), "VeMem::update")
+    {
+    }
 
-    bool begin()
-    {
-        QSqlQuery query(m_db);
-        if (!query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' "
-                                       "AND tbl_name='mems' AND sql IS NOT NULL")))
-            return false;
-        while (query.next())
-            m_indexes.append(qMakePair(query.value(0).toString(), query.value(1).toString()));
-        for (const auto &index : qAsConst(m_indexes)) {
-            if (!exec(QStringLiteral("DROP INDEX \"%1\"").arg(index.first)))
-                return false;
-        }
-        return VeKeptCounts::suspend(m_db);
-    }
-    bool finish()
-    {
-        for (const auto &index : qAsConst(m_indexes)) {
-            if (!exec(index.second))
-                return false;
-        }
-        return VeKeptCounts::resume(m_db, m_uid);
-    }
+    bool begin() { return m_indexes.takeAway() && VeKeptCounts::suspend(m_db); }
+    bool finish() { return m_indexes.rebuild() && VeKeptCounts::resume(m_db, m_uid); }
 
 private:
-    bool exec(const QString &sql)
-    {
-        QSqlQuery query(m_db);
-        if (query.exec(sql))
-            return true;
-        qWarning("VeMem::update: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        return false;
-    }
-
     QSqlDatabase m_db;
     QString m_uid;
-    QVector<QPair<QString, QString>> m_indexes;
+    VeSqlUtilPrivate::TableIndexes m_indexes;
 };
-
-// Whether the file holds fewer memory rows than `lines`: a bulk load is then
-// cheaper than keeping the indexes up row by row.
-bool fewerRowsThan(sqlite3 *db, int lines)
-{
-    Statement count;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT 1 FROM mems LIMIT ?)", -1,
-                           &count.handle, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_int(count.handle, 1, lines);
-    return sqlite3_step(count.handle) == SQLITE_ROW && sqlite3_column_int(count.handle, 0) < lines;
-}
 
 } // namespace
 
@@ -208,23 +147,7 @@ int VeMem::update(const QString &text, bool firstSync)
     // first sync into a file holding fewer rows than the reply loads them as
     // a bulk (see BulkLoad).
     const QByteArray bytes = text.toUtf8();
-    QVector<QPair<const char *, const char *>> lines;
-    {
-        const char *cursor = bytes.constData();
-        const char *const end = cursor + bytes.size();
-        for (;;) {
-            const char *stop =
-                static_cast<const char *>(memchr(cursor, '\n', size_t(end - cursor)));
-            const char *lineEnd = stop ? stop : end;
-            const char *trimmed = lineEnd;
-            if (trimmed > cursor && trimmed[-1] == '\r')
-                --trimmed;
-            lines.append(qMakePair(cursor, trimmed));
-            if (!stop)
-                break;
-            cursor = stop + 1;
-        }
-    }
+    const QVector<VeSqlUtilPrivate::LineView> lines = VeSqlUtilPrivate::splitLines(bytes);
     if (lines.size() < 2)
         return 0;
     const int total = lines.size();
@@ -386,7 +309,7 @@ int VeMem::update(const QString &text, bool firstSync)
                  differs.isEmpty() ? QString()
                                    : QStringLiteral(" AND (%1)").arg(differs.join(" OR ")));
     std::unique_ptr<BulkLoad> bulk;
-    if (firstSync && fewerRowsThan(db, total)) {
+    if (firstSync && VeSqlUtilPrivate::holdsFewerRowsThan(db, table, total)) {
         bulk.reset(new BulkLoad(connection, user));
         if (!bulk->begin())
             return -total;
@@ -402,8 +325,8 @@ int VeMem::update(const QString &text, bool firstSync)
                            -1, &confirm.handle, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, "DELETE FROM mems WHERE id=?", -1, &remove.handle, nullptr) !=
             SQLITE_OK ||
-        sqlite3_prepare_v2(db, "SELECT sync FROM mems WHERE uid=? AND krid=?", -1,
-                           &synced.handle, nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v2(db, "SELECT sync FROM mems WHERE uid=? AND krid=?", -1, &synced.handle,
+                           nullptr) != SQLITE_OK) {
         qWarning("VeMem::update \"%s\",%s", qPrintable(sql), sqlite3_errmsg(db));
         return -total;
     }
@@ -498,8 +421,7 @@ int VeMem::update(const QString &text, bool firstSync)
         }
         // Not written: a row of ours not confirmed yet stays; a confirmed row
         // already holding the reply's values counts as written.
-        sqlite3_bind_text(synced.handle, 1, userBytes.constData(), userBytes.size(),
-                          SQLITE_STATIC);
+        sqlite3_bind_text(synced.handle, 1, userBytes.constData(), userBytes.size(), SQLITE_STATIC);
         sqlite3_bind_text(synced.handle, 2, key.first, key.second, SQLITE_STATIC);
         if (sqlite3_step(synced.handle) == SQLITE_ROW && sqlite3_column_int(synced.handle, 0) == 1)
             ++written;

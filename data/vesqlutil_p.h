@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 class QSqlDatabase;
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Helpers shared by the sources of VeSqlUtil and the table classes that bind
 // their own values.
@@ -37,5 +41,80 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 // The memo escapes of the sync text ("&dot;", "&ln;", "&amp;"), decoded in
 // the order they were made.
 QByteArray decodeMemoBytes(QByteArray memo);
+
+// ---- sync text as bytes: the bulk paths read a reply without copying it ----
+
+// A line of a section: its first byte and the byte after it.
+using LineView = QPair<const char *, const char *>;
+// A value of a line: its first byte and its length.
+using ValueView = QPair<const char *, int>;
+
+// The text cut at each newline, a carriage return before it dropped; empty
+// lines are kept, and so is the empty part after a final newline.
+QVector<LineView> splitLines(const QByteArray &text);
+
+// One line cut at its commas (views into the line's bytes).
+struct Fields
+{
+    QVector<ValueView> values;
+    void split(const char *begin, const char *end);
+};
+
+// The value of integer text that isIntegerText accepted.
+qint64 integerValue(const char *text, int length);
+
+// The header of a sync text section: its names (blanks trimmed) and which of
+// their values must be integers (integer columns of the table other than the
+// local id and `sync`, which are never taken from the server).
+struct SectionHeader
+{
+    QStringList names;
+    QVector<bool> integer;
+};
+// Reads the header line; a name given twice (in any case) is a fault, since it
+// would leave open which value counts. Empty when the header is sound.
+QString readHeader(const QString &table, const QString &line, SectionHeader &header);
+// Why line number `number` of a section does not fit its header: another
+// count of values, or an integer column holding something other than an
+// integer in range (an empty value is allowed). Empty when it fits.
+QString lineFault(const SectionHeader &header, int number, const char *begin, const char *end);
+// The same for every line after the header; a final empty line is allowed.
+QString linesFault(const SectionHeader &header, const QVector<LineView> &lines);
+
+// A prepared statement finalized on every way out.
+struct Statement
+{
+    sqlite3_stmt *handle = nullptr;
+    Statement() = default;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+    // Prepares sql, reporting a failure as a warning under label.
+    bool prepare(sqlite3 *db, const QByteArray &sql, const char *label);
+};
+
+// Whether the table holds fewer rows than `rows` (of every user): building its
+// indexes afresh then costs less than keeping them up row by row.
+bool holdsFewerRowsThan(sqlite3 *db, const QString &table, int rows);
+
+// The secondary indexes of a table taken away for a bulk load inside the
+// caller's savepoint, and built once again for all the rows written. Leaving
+// without rebuild() leaves them away until the savepoint rolls back, which
+// puts them back.
+class TableIndexes
+{
+public:
+    TableIndexes(sqlite3 *db, const QString &table, const char *label);
+    bool takeAway();
+    bool rebuild();
+
+private:
+    bool exec(const QByteArray &sql);
+
+    sqlite3 *m_db;
+    QString m_table;
+    const char *m_label;
+    QVector<QPair<QByteArray, QByteArray>> m_indexes; // name, statement
+};
 
 } // namespace VeSqlUtilPrivate

@@ -128,6 +128,192 @@ QStringList fieldNames(const QString &header)
 
 } // namespace
 
+QVector<LineView> VeSqlUtilPrivate::splitLines(const QByteArray &text)
+{
+    QVector<LineView> lines;
+    const char *cursor = text.constData();
+    const char *const end = cursor + text.size();
+    for (;;) {
+        const char *stop = static_cast<const char *>(memchr(cursor, '\n', size_t(end - cursor)));
+        const char *lineEnd = stop ? stop : end;
+        const char *trimmed = lineEnd;
+        if (trimmed > cursor && trimmed[-1] == '\r')
+            --trimmed;
+        lines.append(qMakePair(cursor, trimmed));
+        if (!stop)
+            break;
+        cursor = stop + 1;
+    }
+    return lines;
+}
+
+void VeSqlUtilPrivate::Fields::split(const char *begin, const char *end)
+{
+    values.clear();
+    const char *start = begin;
+    for (const char *c = begin;; ++c) {
+        if (c == end || *c == ',') {
+            values.append(qMakePair(start, int(c - start)));
+            if (c == end)
+                break;
+            start = c + 1;
+        }
+    }
+}
+
+qint64 VeSqlUtilPrivate::integerValue(const char *text, int length)
+{
+    int i = 0;
+    bool negative = false;
+    if (length > 0 && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    // Summed as a magnitude, so that the smallest integer needs no special case.
+    quint64 magnitude = 0;
+    for (; i < length; ++i)
+        magnitude = magnitude * 10 + quint64(text[i] - '0');
+    return qint64(negative ? 0 - magnitude : magnitude);
+}
+
+QString VeSqlUtilPrivate::readHeader(const QString &table, const QString &line,
+                                     SectionHeader &header)
+{
+    header.names = fieldNames(line);
+    header.integer = QVector<bool>(header.names.size(), false);
+    QSet<QString> seen;
+    for (int i = 0; i < header.names.size(); ++i) {
+        const QString key = header.names.at(i).toLower();
+        if (seen.contains(key))
+            return QStringLiteral("the header names %1 twice").arg(header.names.at(i));
+        seen.insert(key);
+        header.integer[i] = key != QLatin1String("id") && key != QLatin1String("sync") &&
+                            isIntegerColumn(table, header.names.at(i));
+    }
+    return QString();
+}
+
+QString VeSqlUtilPrivate::lineFault(const SectionHeader &header, int number, const char *begin,
+                                    const char *end)
+{
+    const int count = header.names.size();
+    int field = 0;
+    const char *start = begin;
+    for (const char *c = begin;; ++c) {
+        if (c != end && *c != ',')
+            continue;
+        if (field < count && header.integer.at(field) && c != start &&
+            !isIntegerText(start, int(c - start)))
+            return QStringLiteral("line %1: %2 is not an integer")
+                .arg(number)
+                .arg(header.names.at(field));
+        ++field;
+        if (c == end)
+            break;
+        start = c + 1;
+    }
+    if (field != count)
+        return QStringLiteral("line %1 has %2 values for %3 names")
+            .arg(number)
+            .arg(field)
+            .arg(count);
+    return QString();
+}
+
+QString VeSqlUtilPrivate::linesFault(const SectionHeader &header, const QVector<LineView> &lines)
+{
+    for (int l = 1; l < lines.size(); ++l) {
+        const LineView &line = lines.at(l);
+        if (line.first == line.second && l == lines.size() - 1)
+            break;
+        const QString fault = lineFault(header, l, line.first, line.second);
+        if (!fault.isEmpty())
+            return fault;
+    }
+    return QString();
+}
+
+VeSqlUtilPrivate::Statement::~Statement()
+{
+    sqlite3_finalize(handle);
+}
+
+bool VeSqlUtilPrivate::Statement::prepare(sqlite3 *db, const QByteArray &sql, const char *label)
+{
+    sqlite3_finalize(handle);
+    handle = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &handle, nullptr) == SQLITE_OK)
+        return true;
+    qWarning("%s \"%s\",%s", label, sql.constData(), sqlite3_errmsg(db));
+    return false;
+}
+
+bool VeSqlUtilPrivate::holdsFewerRowsThan(sqlite3 *db, const QString &table, int rows)
+{
+    Statement count;
+    if (!count.prepare(
+            db, "SELECT count(*) FROM (SELECT 1 FROM " + quoted(table).toUtf8() + " LIMIT ?)",
+            "VeSqlUtil"))
+        return false;
+    sqlite3_bind_int(count.handle, 1, rows);
+    return sqlite3_step(count.handle) == SQLITE_ROW && sqlite3_column_int(count.handle, 0) < rows;
+}
+
+VeSqlUtilPrivate::TableIndexes::TableIndexes(sqlite3 *db, const QString &table, const char *label)
+    : m_db(db), m_table(table), m_label(label)
+{
+}
+
+bool VeSqlUtilPrivate::TableIndexes::takeAway()
+{
+    {
+        Statement list;
+        if (!list.prepare(m_db,
+                          "SELECT name, sql FROM sqlite_master WHERE type='index' AND "
+                          "tbl_name=? AND sql IS NOT NULL",
+                          m_label))
+            return false;
+        const QByteArray table = m_table.toUtf8();
+        sqlite3_bind_text(list.handle, 1, table.constData(), table.size(), SQLITE_TRANSIENT);
+        int rc;
+        while ((rc = sqlite3_step(list.handle)) == SQLITE_ROW) {
+            const auto text = [&list](int column) {
+                return QByteArray(
+                    reinterpret_cast<const char *>(sqlite3_column_text(list.handle, column)),
+                    sqlite3_column_bytes(list.handle, column));
+            };
+            m_indexes.append(qMakePair(text(0), text(1)));
+        }
+        if (rc != SQLITE_DONE) {
+            qWarning("%s: the indexes of %s: %s", m_label, qPrintable(m_table),
+                     sqlite3_errmsg(m_db));
+            return false;
+        }
+    }
+    for (const auto &index : qAsConst(m_indexes)) {
+        if (!exec("DROP INDEX " + quoted(QString::fromUtf8(index.first)).toUtf8()))
+            return false;
+    }
+    return true;
+}
+
+bool VeSqlUtilPrivate::TableIndexes::rebuild()
+{
+    for (const auto &index : qAsConst(m_indexes)) {
+        if (!exec(index.second))
+            return false;
+    }
+    return true;
+}
+
+bool VeSqlUtilPrivate::TableIndexes::exec(const QByteArray &sql)
+{
+    if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    qWarning("%s: %s: %s", m_label, sql.constData(), sqlite3_errmsg(m_db));
+    return false;
+}
+
 // ---- sync text ---------------------------------------------------------------
 
 QMap<QString, QVariant> VeSqlUtil::data(const QString &line, const QStringList &fields)
@@ -179,35 +365,19 @@ QString VeSqlUtil::sectionFault(const QString &table, const QStringList &lines)
 {
     if (lines.isEmpty())
         return QStringLiteral("no header");
-    const QStringList names = fieldNames(lines.first());
-    // Which values must be integers, and no column named twice (a repeated
-    // name would shift or drop values).
-    QVector<bool> integer(names.size(), false);
-    QSet<QString> seen;
-    for (int i = 0; i < names.size(); ++i) {
-        const QString key = names.at(i).toLower();
-        if (seen.contains(key))
-            return QStringLiteral("the header names %1 twice").arg(names.at(i));
-        seen.insert(key);
-        // The local id and `sync` are never taken from the server.
-        integer[i] = key != QLatin1String("id") && key != QLatin1String("sync") &&
-                     isIntegerColumn(table, names.at(i));
-    }
+    SectionHeader header;
+    const QString fault = readHeader(table, lines.first(), header);
+    if (!fault.isEmpty())
+        return fault;
     for (int l = 1; l < lines.size(); ++l) {
         const QString line = chopCr(lines.at(l));
         if (line.isEmpty() && l == lines.size() - 1)
             break;
-        const QVector<QStringRef> values = line.splitRef(QLatin1Char(','));
-        if (values.size() != names.size())
-            return QStringLiteral("line %1 has %2 values for %3 names")
-                .arg(l)
-                .arg(values.size())
-                .arg(names.size());
-        for (int i = 0; i < values.size(); ++i) {
-            if (integer.at(i) && !values.at(i).isEmpty() &&
-                !isIntegerText(values.at(i).toString()))
-                return QStringLiteral("line %1: %2 is not an integer").arg(l).arg(names.at(i));
-        }
+        const QByteArray bytes = line.toUtf8();
+        const QString lineProblem =
+            lineFault(header, l, bytes.constData(), bytes.constData() + bytes.size());
+        if (!lineProblem.isEmpty())
+            return lineProblem;
     }
     return QString();
 }

@@ -88,6 +88,41 @@ StatRow statRow(const QString &table, const QString &kbid = QString())
     return row;
 }
 
+// Ten seconds studied today, uploaded; before that `held` confirmed daily
+// rows of the user on the days before.
+void studyAndUpload(int held)
+{
+    const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
+    for (int n = 1; n <= held; ++n)
+        exec("INSERT INTO dailymemstats (id, _id, uid, ts0, time, sync) VALUES "
+             "(?, 'held', ?, ?, 1, 1)",
+             {VeSqlUtil::lastId("dailymemstats"), kUser, day - 86400 * n});
+    QCOMPARE(VeMemStat::instance()->saveMemstats({result(0, 1, 10, kKbase, kNow)}, kUser), 0);
+    QVERIFY(
+        !VeMemStat::instance()->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
+}
+
+// The reply to the upload of the user's row of the day, unchanged since:
+// the row is replaced by the server's.
+void expectUploadAnswered(bool perKbase, uint day)
+{
+    const QString table = perKbase ? "dailykbasememstats" : "dailymemstats";
+    const QString text =
+        perKbase
+            ? QString("_id,uid,kbid,ts0,time\n5e0000000000000000000001,%1,%2,%3,110")
+                  .arg(kUser, kKbase)
+                  .arg(day)
+            : QString("_id,uid,ts0,time\n5e0000000000000000000001,%1,%2,110").arg(kUser).arg(day);
+    QCOMPARE(VeMemStat::instance()->update(VeMemStat::STAT_PERIOD_DAILY, perKbase, text, false), 0);
+    QSqlQuery q = exec("SELECT time, offset_time, sync FROM " + table + " WHERE uid=? AND ts0=?",
+                       {kUser, day});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 110);
+    QCOMPARE(q.value(1).toInt(), 0);
+    QCOMPARE(q.value(2).toInt(), 1);
+    QVERIFY(!q.next());
+}
+
 } // namespace
 
 class TestVeMemStat : public QObject
@@ -362,8 +397,14 @@ private slots:
     void replyKeepsWhatWasStudiedInFlight_data()
     {
         QTest::addColumn<bool>("firstSync");
-        QTest::newRow("later sync") << false;
-        QTest::newRow("first sync") << true;
+        QTest::addColumn<bool>("repeated"); // the reply names the key twice
+        QTest::addColumn<int>("held");      // further confirmed rows of the user
+        QTest::newRow("later sync") << false << false << 0;
+        QTest::newRow("first sync") << true << false << 0;
+        QTest::newRow("key named twice") << true << true << 0;
+        // The reply is smaller than what the user holds: its rows are looked
+        // up one by one.
+        QTest::newRow("key named twice, more rows held") << false << true << 5;
     }
     void replyKeepsWhatWasStudiedInFlight()
     {
@@ -371,21 +412,23 @@ private slots:
         // The server's totals hold the uploaded 10 s: the 20 s stay on top and
         // go up next time; no key is doubled, first sync or not.
         QFETCH(bool, firstSync);
+        QFETCH(bool, repeated);
+        QFETCH(int, held);
         auto *stat = VeMemStat::instance();
         const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
-        QCOMPARE(stat->saveMemstats({result(0, 1, 10, kKbase, kNow)}, kUser), 0);
-        QVERIFY(!stat->dataForSync(kUser, VeMemStat::STAT_PERIOD_DAILY, false).isEmpty());
+        studyAndUpload(held);
         QCOMPARE(stat->saveMemstats({result(1, 2, 20, kKbase, kNow)}, kUser), 0);
 
-        const QString text = QString("_id,uid,ts0,time,score,new,rvw,fin\n"
-                                     "5d0000000000000000000001,%1,%2,110,0,1,0,0\n"
-                                     "5d0000000000000000000002,u2,%2,999,0,0,0,0")
-                                 .arg(kUser)
-                                 .arg(day);
+        const QString row =
+            QString("5d0000000000000000000001,%1,%2,110,0,1,0,0\n").arg(kUser).arg(day);
+        const QString text = "_id,uid,ts0,time,score,new,rvw,fin\n" + row +
+                             (repeated ? row : QString()) +
+                             QString("5d0000000000000000000002,u2,%1,999,0,0,0,0").arg(day);
         QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, text, firstSync) >= 0);
-        QCOMPARE(scalar("SELECT count(*) FROM dailymemstats").toInt(), 1);
-        QSqlQuery q =
-            exec("SELECT time, offset_time, sync, _id FROM dailymemstats WHERE uid=?", {kUser});
+        QCOMPARE(scalar("SELECT count(*) FROM dailymemstats WHERE ts0=?", {day}).toInt(), 1);
+        QSqlQuery q = exec("SELECT time, offset_time, sync, _id FROM dailymemstats WHERE uid=? "
+                           "AND ts0=?",
+                           {kUser, day});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 130);
         QCOMPARE(q.value(1).toInt(), 20);
@@ -399,7 +442,8 @@ private slots:
                                  .arg(kUser)
                                  .arg(day);
         QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, next, false) >= 0);
-        q = exec("SELECT time, offset_time, sync FROM dailymemstats WHERE uid=?", {kUser});
+        q = exec("SELECT time, offset_time, sync FROM dailymemstats WHERE uid=? AND ts0=?",
+                 {kUser, day});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 130);
         QCOMPARE(q.value(1).toInt(), 0);
@@ -446,6 +490,50 @@ private slots:
         QCOMPARE(q.value(1).toInt(), 10);
         QCOMPARE(q.value(2).toInt(), 0);
         QVERIFY(!q.next());
+        expectUploadAnswered(perKbase, day);
+    }
+
+    // A section that fails part way, small or loaded in bulk, leaves the
+    // table, its indexes and the remembered upload as they were.
+    void failedRowUndoesTheWholeSection_data()
+    {
+        QTest::addColumn<int>("fresh"); // new keys before the failing row
+        QTest::addColumn<int>("held");  // further confirmed rows of the user
+        QTest::newRow("rows looked up one by one") << 0 << 5;
+        QTest::newRow("bulk load") << 3000 << 0;
+    }
+    void failedRowUndoesTheWholeSection()
+    {
+        QFETCH(int, fresh);
+        QFETCH(int, held);
+        auto *stat = VeMemStat::instance();
+        const uint day = VeMemStat::createdTimeFromTs(VeMemStat::STAT_PERIOD_DAILY, kNow);
+        studyAndUpload(held);
+
+        QString text =
+            QString("_id,uid,ts0,time\n5e0000000000000000000001,%1,%2,110").arg(kUser).arg(day);
+        for (int i = 1; i <= fresh; ++i)
+            text += QString("\n5f%1,%2,%3,%4")
+                        .arg(i, 22, 10, QLatin1Char('0'))
+                        .arg(kUser)
+                        .arg(day - 86400 * (held + i))
+                        .arg(i);
+        text += QString("\nbad,%1,%2,1").arg(kUser).arg(day + 86400);
+        const QString contents = "SELECT group_concat(id || ',' || ts0 || ',' || time || ',' || "
+                                 "offset_time || ',' || sync, ';') FROM "
+                                 "(SELECT * FROM dailymemstats ORDER BY id)";
+        const QString indexes = "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master "
+                                "WHERE type='index' AND tbl_name='dailymemstats' ORDER BY name)";
+        const QString before = scalar(contents).toString();
+        const QString indexesBefore = scalar(indexes).toString();
+        exec("CREATE TEMP TRIGGER refuse_bad BEFORE INSERT ON main.dailymemstats "
+             "WHEN NEW._id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        QVERIFY(stat->update(VeMemStat::STAT_PERIOD_DAILY, false, text, true) < 0);
+        exec("DROP TRIGGER refuse_bad");
+        QCOMPARE(scalar(contents).toString(), before);
+        QCOMPARE(scalar(indexes).toString(), indexesBefore);
+        QVERIFY(!indexesBefore.isEmpty());
+        expectUploadAnswered(false, day);
     }
 
     void dataForSync()
