@@ -77,37 +77,34 @@ const char *const kRebuild[] = {
     "m.level < 15 AND typeof(m.nrt) IN ('integer', 'real') GROUP BY 1, 2, 3",
 };
 
-// What a hold noted, summed per count and applied with one write for each
-// count it changes: a page moves its rows between a few levels and hours.
-// Rows of the due tables that reach 0 are removed afterwards, as the
-// triggers remove them (only a row's old state can take one to 0). A row
-// counts once for each krecord with its key, and once per book in the
-// book's rows.
+// What a hold noted, applied to the counts one contribution after the other
+// in the order noted: a page moves its rows between a few levels and hours,
+// so the writes meet the same few rows of the counts, and that costs less
+// than summing the contributions first. Rows of the due tables that reach 0
+// are removed afterwards, as the triggers remove them (only a row's old state
+// can take one to 0). A row counts once for each krecord with its key, and
+// once per book in the book's rows: for the krecord of the book with that
+// key that comes first.
 const char *const kApplyHeld[] = {
     "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
-    "SELECT uid, kbid, level, sum(sign), sum(sign * difficult) FROM memcount_pending WHERE 1 "
-    "GROUP BY uid, kbid, level HAVING sum(sign) <> 0 OR sum(sign * difficult) <> 0 "
-    "ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + excluded.rows, "
+    "SELECT uid, kbid, level, sign, sign * difficult FROM memcount_pending WHERE 1 "
+    "ORDER BY rowid ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + excluded.rows, "
     "difficult = difficult + excluded.difficult",
     "INSERT INTO memcount_kbase_due (uid, kbid, hour, rows) "
-    "SELECT uid, kbid, hour, sum(sign) FROM memcount_pending WHERE hour IS NOT NULL "
-    "GROUP BY uid, kbid, hour HAVING sum(sign) <> 0 "
+    "SELECT uid, kbid, hour, sign FROM memcount_pending WHERE hour IS NOT NULL ORDER BY rowid "
     "ON CONFLICT (uid, kbid, hour) DO UPDATE SET rows = rows + excluded.rows",
     "DELETE FROM memcount_kbase_due WHERE rows = 0 AND (uid, kbid, hour) IN "
     "(SELECT uid, kbid, hour FROM memcount_pending WHERE sign < 0 AND hour IS NOT NULL)",
-    // Each noted state with the books of its key, and its krecords in each.
     "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
-    "SELECT uid, bkid, level, sum(sign), sum(sign * n), sum(sign * n * difficult) FROM "
-    "(SELECT p.uid, ifnull(k.bkid, '') AS bkid, p.level, p.sign, p.difficult, count(*) AS n "
-    "FROM memcount_pending AS p JOIN krecords AS k ON k.ref_id = p.krid "
-    "GROUP BY p.rowid, ifnull(k.bkid, '')) WHERE 1 GROUP BY uid, bkid, level "
-    "HAVING sum(sign) <> 0 OR sum(sign * n) <> 0 OR sum(sign * n * difficult) <> 0 "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.level, p.sign * NOT EXISTS (SELECT 1 FROM krecords "
+    "AS f WHERE f.ref_id = k.ref_id AND ifnull(f.bkid, '') = ifnull(k.bkid, '') AND "
+    "f.id < k.id), p.sign, p.sign * p.difficult FROM memcount_pending AS p JOIN krecords AS k "
+    "ON k.ref_id = p.krid WHERE 1 ORDER BY p.rowid "
     "ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows, "
     "krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult",
     "INSERT INTO memcount_book_due (uid, bkid, hour, krecords) "
-    "SELECT p.uid, ifnull(k.bkid, ''), p.hour, sum(p.sign) FROM memcount_pending AS p JOIN "
-    "krecords AS k ON k.ref_id = p.krid WHERE p.hour IS NOT NULL GROUP BY 1, 2, 3 "
-    "HAVING sum(p.sign) <> 0 "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.hour, p.sign FROM memcount_pending AS p JOIN krecords "
+    "AS k ON k.ref_id = p.krid WHERE p.hour IS NOT NULL ORDER BY p.rowid "
     "ON CONFLICT (uid, bkid, hour) DO UPDATE SET krecords = krecords + excluded.krecords",
     "DELETE FROM memcount_book_due WHERE krecords = 0 AND (uid, bkid, hour) IN "
     "(SELECT p.uid, ifnull(k.bkid, ''), p.hour FROM memcount_pending AS p JOIN krecords AS k "
