@@ -84,7 +84,8 @@ const char *const kRebuild[] = {
 // are removed afterwards, as the triggers remove them (only a row's old state
 // can take one to 0). A row counts once for each krecord with its key, and
 // once per book in the book's rows: for the krecord of the book with that
-// key that comes first.
+// key that comes first (only a key that memcount_book_keys holds for several
+// krecords of the book has another one to look for).
 const char *const kApplyHeld[] = {
     "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
     "SELECT uid, kbid, level, sign, sign * difficult FROM memcount_pending WHERE 1 "
@@ -96,9 +97,11 @@ const char *const kApplyHeld[] = {
     "DELETE FROM memcount_kbase_due WHERE rows = 0 AND (uid, kbid, hour) IN "
     "(SELECT uid, kbid, hour FROM memcount_pending WHERE sign < 0 AND hour IS NOT NULL)",
     "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
-    "SELECT p.uid, ifnull(k.bkid, ''), p.level, p.sign * NOT EXISTS (SELECT 1 FROM krecords "
-    "AS f WHERE f.ref_id = k.ref_id AND ifnull(f.bkid, '') = ifnull(k.bkid, '') AND "
-    "f.id < k.id), p.sign, p.sign * p.difficult FROM memcount_pending AS p JOIN krecords AS k "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.level, p.sign * CASE WHEN EXISTS (SELECT 1 FROM "
+    "memcount_book_keys AS b WHERE b.bkid = ifnull(k.bkid, '') AND b.ref_id = k.ref_id AND "
+    "b.krecords > 1) THEN NOT EXISTS (SELECT 1 FROM krecords AS f WHERE f.ref_id = k.ref_id "
+    "AND ifnull(f.bkid, '') = ifnull(k.bkid, '') AND f.id < k.id) ELSE 1 END, p.sign, "
+    "p.sign * p.difficult FROM memcount_pending AS p JOIN krecords AS k "
     "ON k.ref_id = p.krid WHERE 1 ORDER BY p.rowid "
     "ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows, "
     "krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult",
