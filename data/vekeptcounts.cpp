@@ -63,49 +63,55 @@ const char *const kRebuild[] = {
     "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
     "SELECT ifnull(uid, ''), ifnull(kbid, ''), ifnull(level, 0), count(*), "
     "sum(ifnull(df > 3, 0)) FROM mems WHERE {mems} GROUP BY 1, 2, 3",
-    "INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows) "
-    "SELECT ifnull(uid, ''), ifnull(kbid, ''), nrt, count(*) FROM mems WHERE {mems} AND "
-    "level >= 0 AND level < 15 AND nrt IS NOT NULL GROUP BY 1, 2, 3",
+    "INSERT INTO memcount_kbase_due (uid, kbid, hour, rows) "
+    "SELECT ifnull(uid, ''), ifnull(kbid, ''), CAST(nrt AS INTEGER) / 3600, count(*) FROM mems "
+    "WHERE {mems} AND level >= 0 AND level < 15 AND typeof(nrt) IN ('integer', 'real') "
+    "GROUP BY 1, 2, 3",
     "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
     "SELECT ifnull(m.uid, ''), ifnull(k.bkid, ''), ifnull(m.level, 0), count(DISTINCT m.id), "
     "count(*), sum(ifnull(m.df > 3, 0)) FROM mems AS m JOIN krecords AS k ON k.ref_id = m.krid "
     "WHERE {m} GROUP BY 1, 2, 3",
-    "INSERT INTO memcount_book_due (uid, bkid, nrt, krecords) "
-    "SELECT ifnull(m.uid, ''), ifnull(k.bkid, ''), m.nrt, count(*) FROM mems AS m JOIN "
-    "krecords AS k ON k.ref_id = m.krid WHERE {m} AND m.level >= 0 AND m.level < 15 AND "
-    "m.nrt IS NOT NULL GROUP BY 1, 2, 3",
+    "INSERT INTO memcount_book_due (uid, bkid, hour, krecords) "
+    "SELECT ifnull(m.uid, ''), ifnull(k.bkid, ''), CAST(m.nrt AS INTEGER) / 3600, count(*) FROM "
+    "mems AS m JOIN krecords AS k ON k.ref_id = m.krid WHERE {m} AND m.level >= 0 AND "
+    "m.level < 15 AND typeof(m.nrt) IN ('integer', 'real') GROUP BY 1, 2, 3",
 };
 
 // What a hold noted, applied to the counts one contribution after the other
-// in the order noted (cheaper than summing them first): rows of the due
-// tables that reach 0 are removed afterwards, as the triggers remove them
-// (only a row's old state can take one to 0). A row counts once for each
-// krecord with its key, and once per book in the book's rows: for the
-// krecord of the book with that key that comes first.
+// in the order noted: a page moves its rows between a few levels and hours,
+// so the writes meet the same few rows of the counts, and that costs less
+// than summing the contributions first. Rows of the due tables that reach 0
+// are removed afterwards, as the triggers remove them (only a row's old state
+// can take one to 0). A row counts once for each krecord with its key, and
+// once per book in the book's rows: for the krecord of the book with that
+// key that comes first (only a key that memcount_book_keys holds for several
+// krecords of the book has another one to look for).
 const char *const kApplyHeld[] = {
     "INSERT INTO memcount_kbase_levels (uid, kbid, level, rows, difficult) "
     "SELECT uid, kbid, level, sign, sign * difficult FROM memcount_pending WHERE 1 "
     "ORDER BY rowid ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + excluded.rows, "
     "difficult = difficult + excluded.difficult",
-    "INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows) "
-    "SELECT uid, kbid, nrt, sign FROM memcount_pending WHERE nrt IS NOT NULL ORDER BY rowid "
-    "ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + excluded.rows",
-    "DELETE FROM memcount_kbase_due WHERE rows = 0 AND (uid, kbid, nrt) IN "
-    "(SELECT uid, kbid, nrt FROM memcount_pending WHERE sign < 0 AND nrt IS NOT NULL)",
+    "INSERT INTO memcount_kbase_due (uid, kbid, hour, rows) "
+    "SELECT uid, kbid, hour, sign FROM memcount_pending WHERE hour IS NOT NULL ORDER BY rowid "
+    "ON CONFLICT (uid, kbid, hour) DO UPDATE SET rows = rows + excluded.rows",
+    "DELETE FROM memcount_kbase_due WHERE rows = 0 AND (uid, kbid, hour) IN "
+    "(SELECT uid, kbid, hour FROM memcount_pending WHERE sign < 0 AND hour IS NOT NULL)",
     "INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult) "
-    "SELECT p.uid, ifnull(k.bkid, ''), p.level, p.sign * NOT EXISTS (SELECT 1 FROM krecords "
-    "AS f WHERE f.ref_id = k.ref_id AND ifnull(f.bkid, '') = ifnull(k.bkid, '') AND "
-    "f.id < k.id), p.sign, p.sign * p.difficult FROM memcount_pending AS p JOIN krecords AS k "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.level, p.sign * CASE WHEN EXISTS (SELECT 1 FROM "
+    "memcount_book_keys AS b WHERE b.bkid = ifnull(k.bkid, '') AND b.ref_id = k.ref_id AND "
+    "b.krecords > 1) THEN NOT EXISTS (SELECT 1 FROM krecords AS f WHERE f.ref_id = k.ref_id "
+    "AND ifnull(f.bkid, '') = ifnull(k.bkid, '') AND f.id < k.id) ELSE 1 END, p.sign, "
+    "p.sign * p.difficult FROM memcount_pending AS p JOIN krecords AS k "
     "ON k.ref_id = p.krid WHERE 1 ORDER BY p.rowid "
     "ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows, "
     "krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult",
-    "INSERT INTO memcount_book_due (uid, bkid, nrt, krecords) "
-    "SELECT p.uid, ifnull(k.bkid, ''), p.nrt, p.sign FROM memcount_pending AS p JOIN krecords "
-    "AS k ON k.ref_id = p.krid WHERE p.nrt IS NOT NULL ORDER BY p.rowid "
-    "ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords",
-    "DELETE FROM memcount_book_due WHERE krecords = 0 AND (uid, bkid, nrt) IN "
-    "(SELECT p.uid, ifnull(k.bkid, ''), p.nrt FROM memcount_pending AS p JOIN krecords AS k "
-    "ON k.ref_id = p.krid WHERE p.sign < 0 AND p.nrt IS NOT NULL)",
+    "INSERT INTO memcount_book_due (uid, bkid, hour, krecords) "
+    "SELECT p.uid, ifnull(k.bkid, ''), p.hour, p.sign FROM memcount_pending AS p JOIN krecords "
+    "AS k ON k.ref_id = p.krid WHERE p.hour IS NOT NULL ORDER BY p.rowid "
+    "ON CONFLICT (uid, bkid, hour) DO UPDATE SET krecords = krecords + excluded.krecords",
+    "DELETE FROM memcount_book_due WHERE krecords = 0 AND (uid, bkid, hour) IN "
+    "(SELECT p.uid, ifnull(k.bkid, ''), p.hour FROM memcount_pending AS p JOIN krecords AS k "
+    "ON k.ref_id = p.krid WHERE p.sign < 0 AND p.hour IS NOT NULL)",
     "DELETE FROM memcount_pending",
     "DELETE FROM memcount_hold",
 };
@@ -284,6 +290,64 @@ bool VeKeptCounts::applyHeld(const QSqlDatabase &db)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// The hour of the due tables that holds a time after 1970 (nrt / 3600, as
+// the schema keys them).
+constexpr qint64 kHour = 3600;
+
+qint64 hourOf(qint64 time)
+{
+    return time / kHour;
+}
+
+} // namespace
+
+// The rows kept up to now's hour, less those of now's hour that come after
+// now: due rows pile up before now, while the rest of the hour holds only
+// what falls due within minutes. Every condition is the triggers' own, so
+// the two parts meet exactly.
+QString VeKeptCounts::kbaseDueCount()
+{
+    return QStringLiteral(
+        "((SELECT ifnull(sum(rows), 0) FROM memcount_kbase_due WHERE uid = ? AND kbid = ? AND "
+        "hour <= ?) - (SELECT count(*) FROM mems WHERE uid = ? AND nrt > ? AND nrt < ? AND "
+        "ifnull(kbid, '') = ? AND level >= 0 AND level < 15))");
+}
+
+QString VeKeptCounts::bookDueCount()
+{
+    // The rows of the hour lead: the book may hold many krecords.
+    return QStringLiteral(
+        "((SELECT ifnull(sum(krecords), 0) FROM memcount_book_due WHERE uid = ? AND bkid = ? AND "
+        "hour <= ?) - (SELECT count(*) FROM mems AS m CROSS JOIN krecords AS k ON "
+        "k.ref_id = m.krid WHERE m.uid = ? AND m.nrt > ? AND m.nrt < ? AND "
+        "ifnull(k.bkid, '') = ? AND m.level >= 0 AND m.level < 15))");
+}
+
+QVariantList VeKeptCounts::dueValues(const QString &uid, const QString &id, qint64 now)
+{
+    const qint64 hour = hourOf(now);
+    return {uid, id, hour, uid, now, (hour + 1) * kHour, id};
+}
+
+QString VeKeptCounts::anyDue()
+{
+    // The kbases' hours before now's, each found by its key, then the rows
+    // of now's hour up to now.
+    return QStringLiteral(
+        "(EXISTS (SELECT 1 FROM (SELECT DISTINCT kbid FROM memcount_kbase_levels WHERE uid = ?) "
+        "AS K WHERE EXISTS (SELECT 1 FROM memcount_kbase_due AS D WHERE D.uid = ? AND "
+        "D.kbid = K.kbid AND D.hour < ? AND D.rows > 0)) OR EXISTS (SELECT 1 FROM mems WHERE "
+        "uid = ? AND nrt >= ? AND nrt <= ? AND level >= 0 AND level < 15))");
+}
+
+QVariantList VeKeptCounts::anyDueValues(const QString &uid, qint64 now)
+{
+    const qint64 hour = hourOf(now);
+    return {uid, uid, hour, uid, hour * kHour, now};
 }
 
 bool VeKeptCounts::isMaintained(const QSqlDatabase &db)

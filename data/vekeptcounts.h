@@ -3,10 +3,11 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 // The memory counts kept in the tables memcount_* of a database file: per
 // user, the rows of every kbase and book by level, and the rows that can fall
-// due by their next review time. Triggers on `mems` and `krecords` keep them
+// due by the hour of their next review time. Triggers on `mems` and `krecords` keep them
 // exact in the transaction of every write (a study page holds them and puts
 // its rows in at once, see hold()), and keep each book's study items
 // (user_book_count_caches) with the keys they cannot take one for one. The
@@ -17,7 +18,7 @@ class VeKeptCounts
 {
 public:
     // The version of the kept counts a file holds in memcount_version.
-    static constexpr int kVersion = 4;
+    static constexpr int kVersion = 5;
 
     // Builds the tables, triggers and counts when the file lacks them or
     // holds another version, in one transaction; true when they are there
@@ -45,6 +46,20 @@ public:
     static bool applyHeld(const QSqlDatabase &db);
     // Whether the triggers are in place.
     static bool isMaintained(const QSqlDatabase &db);
+
+    // The due rows of a user's kbase, and the due krecords of a user's book
+    // (one for every krecord of the book that shares a row), at `now` in
+    // server-adjusted UTC seconds: an expression for a statement, to be bound
+    // with dueValues(uid, kbid or bkid, now) in its place. The hours before
+    // now's are read from the kept counts, now's hour from the index of the
+    // rows' next review times.
+    static QString kbaseDueCount();
+    static QString bookDueCount();
+    static QVariantList dueValues(const QString &uid, const QString &id, qint64 now);
+    // Whether any row of a user is due at `now`: an expression bound with
+    // anyDueValues(uid, now).
+    static QString anyDue();
+    static QVariantList anyDueValues(const QString &uid, qint64 now);
 
     // The statements of the schema that create the kept counts.
     static QStringList schemaStatements();

@@ -1,6 +1,7 @@
 #include "vekrecords.h"
 
 #include "vekrecordsenv.h"
+#include "vekeptcounts.h"
 
 #include "framework/verandom.h"
 
@@ -166,12 +167,13 @@ int keptBookCount(const QString &bkid, int mode, bool *ok)
                  "(SELECT count(*) FROM memcount_book_keys AS k WHERE k.bkid = ? AND "
                  "k.items = 0 AND EXISTS (SELECT 1 FROM mems AS m WHERE m.uid = ? AND "
                  "m.krid = k.ref_id)), "
-                 "(SELECT ifnull(sum(krecords), 0) FROM memcount_book_due WHERE uid = ? AND "
-                 "bkid = ? AND nrt <= ?), "
+                 "%1, "
                  "(SELECT ifnull(sum(k.krecords - (k.items > 0)), 0) FROM memcount_book_keys AS k "
                  "WHERE k.bkid = ? AND EXISTS (SELECT 1 FROM mems AS m WHERE m.uid = ? AND "
-                 "m.krid = k.ref_id AND m.level >= 0 AND m.level < 15 AND m.nrt <= ?))"),
-             {bkid, bkid, uid, bkid, bkid, uid, uid, bkid, now, bkid, uid, now}) ||
+                 "m.krid = k.ref_id AND m.level >= 0 AND m.level < 15 AND m.nrt <= ?))")
+                 .arg(VeKeptCounts::bookDueCount()),
+             QVariantList{bkid, bkid, uid, bkid, bkid, uid} +
+                 VeKeptCounts::dueValues(uid, bkid, now) + QVariantList{bkid, uid, now}) ||
         !query.next() || query.value(0).isNull())
         return 0;
     *ok = true;

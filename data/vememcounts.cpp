@@ -7,6 +7,7 @@
 #include "vebooks.h"
 #include "vedatabase.h"
 #include "vekbases.h"
+#include "vekeptcounts.h"
 #include "vememstat.h"
 #include "veschedules.h"
 #include "vesqlutil.h"
@@ -131,18 +132,17 @@ int VeMem::learnedCount(const QString &uid)
 
 int VeMem::reviewCount(const QString &bkid, const QString &kbid)
 {
-    // The rows of levels 0 to 14 kept by their next review time, summed up
-    // to now; one per krecord of the book that shares the memory row.
+    // The rows of levels 0 to 14 kept by the hour of their next review time,
+    // with now's hour counted up to now; one per krecord of the book that
+    // shares the memory row.
     const QString user = currentUser();
     const qint64 now = VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch();
     if (!bkid.isEmpty()) {
-        return countOf(QStringLiteral("SELECT ifnull(sum(krecords), 0) FROM memcount_book_due "
-                                      "WHERE uid = ? AND bkid = ? AND nrt <= ?"),
-                       {user, bkid, now}, "VeMem::reviewCount ");
+        return countOf(QStringLiteral("SELECT ") + VeKeptCounts::bookDueCount(),
+                       VeKeptCounts::dueValues(user, bkid, now), "VeMem::reviewCount ");
     }
-    return countOf(QStringLiteral("SELECT ifnull(sum(rows), 0) FROM memcount_kbase_due WHERE "
-                                  "uid = ? AND kbid = ? AND nrt <= ?"),
-                   {user, kbid, now}, "VeMem::reviewCount ");
+    return countOf(QStringLiteral("SELECT ") + VeKeptCounts::kbaseDueCount(),
+                   VeKeptCounts::dueValues(user, kbid, now), "VeMem::reviewCount ");
 }
 
 int VeMem::difficultyLevelCountOfKbase(const QString &uid, const QString &kbid, int threshold)
@@ -267,17 +267,13 @@ TASKMAP VeMem::tasks()
 
 int VeMem::hasTask()
 {
-    // Whether any kbase keeps a due row: one look per kbase at its earliest
-    // next review time.
+    // Whether any kbase keeps a due row: one look per kbase at its hours
+    // before now's, and one at the rows of now's hour.
     const QString user = currentUser();
     QSqlQuery query(VeDatabase::database());
-    if (runBound(query,
-                 QStringLiteral("SELECT 1 FROM (SELECT DISTINCT kbid FROM memcount_kbase_levels "
-                                "WHERE uid = ?) AS K WHERE EXISTS (SELECT 1 FROM "
-                                "memcount_kbase_due AS D WHERE D.uid = ? AND D.kbid = K.kbid AND "
-                                "D.nrt <= ?) LIMIT 1"),
-                 {user, user, VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch()}) &&
-        query.next())
+    if (runBound(query, QStringLiteral("SELECT ") + VeKeptCounts::anyDue(),
+                 VeKeptCounts::anyDueValues(user, VeSqlUtil::adjustedNowUtc().toSecsSinceEpoch())) &&
+        query.next() && query.value(0).toBool())
         return 1;
     if (!tasks().isEmpty())
         return 2;

@@ -594,25 +594,28 @@ CREATE TABLE memcount_book_levels (
     difficult INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (uid, bkid, level)
 ) WITHOUT ROWID;
--- Rows that can fall due (levels 0 to 14) by their stored next review time:
--- a due count is the sum up to now.
+-- Rows that can fall due (levels 0 to 14 with a number for their next review
+-- time) by the hour of their stored next review time, nrt / 3600 in UTC
+-- seconds. A due count is the sum of the hours up to now's hour less the
+-- rows of now's hour still to come, which the index mems_uid_nrt counts. A
+-- page of answers moves its rows between a few hours only.
 CREATE TABLE memcount_kbase_due (
     uid TEXT NOT NULL,
     kbid TEXT NOT NULL,
-    nrt INTEGER NOT NULL,
+    hour INTEGER NOT NULL,
     rows INTEGER NOT NULL DEFAULT 0,
-    PRIMARY KEY (uid, kbid, nrt)
+    PRIMARY KEY (uid, kbid, hour)
 ) WITHOUT ROWID;
 -- The same per book, one for every krecord of the book sharing the row.
 CREATE TABLE memcount_book_due (
     uid TEXT NOT NULL,
     bkid TEXT NOT NULL,
-    nrt INTEGER NOT NULL,
+    hour INTEGER NOT NULL,
     krecords INTEGER NOT NULL DEFAULT 0,
-    PRIMARY KEY (uid, bkid, nrt)
+    PRIMARY KEY (uid, bkid, hour)
 ) WITHOUT ROWID;
 CREATE TABLE memcount_version (version INTEGER NOT NULL);
-INSERT INTO memcount_version (version) VALUES (4);
+INSERT INTO memcount_version (version) VALUES (5);
 -- A writer of many rows in one transaction (a study page) can take the
 -- per-row upkeep away: while memcount_hold has its row, the triggers below
 -- only note each row's old and new contributions in memcount_pending, and
@@ -622,16 +625,16 @@ INSERT INTO memcount_version (version) VALUES (4);
 -- writes.
 CREATE TABLE memcount_hold (held INTEGER PRIMARY KEY);
 -- One contribution of a row as the counts see it: the row's user, kbase,
--- key, level (0 when missing) and difficulty (df > 3), its next review time
--- when its level can fall due, else NULL; sign 1 for the new state, -1 for
--- the old one.
+-- key, level (0 when missing) and difficulty (df > 3), the hour of its next
+-- review time when it can fall due, else NULL; sign 1 for the new state, -1
+-- for the old one.
 CREATE TABLE memcount_pending (
     uid TEXT NOT NULL,
     kbid TEXT NOT NULL,
     krid TEXT,
     level INTEGER NOT NULL,
     difficult INTEGER NOT NULL,
-    nrt INTEGER,
+    hour INTEGER,
     sign INTEGER NOT NULL
 );
 
@@ -643,21 +646,21 @@ BEGIN
                ifnull(NEW.df > 3, 0) WHERE 1
         ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + 1,
             difficult = difficult + excluded.difficult;
-    INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows)
-        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.nrt, 1
-        WHERE NEW.level >= 0 AND NEW.level < 15 AND NEW.nrt IS NOT NULL
-        ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + 1;
+    INSERT INTO memcount_kbase_due (uid, kbid, hour, rows)
+        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), CAST(NEW.nrt AS INTEGER) / 3600, 1
+        WHERE NEW.level >= 0 AND NEW.level < 15 AND typeof(NEW.nrt) IN ('integer', 'real')
+        ON CONFLICT (uid, kbid, hour) DO UPDATE SET rows = rows + 1;
     INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
         SELECT ifnull(NEW.uid, ''), ifnull(bkid, ''), ifnull(NEW.level, 0), 1, count(*),
                count(*) * ifnull(NEW.df > 3, 0)
         FROM krecords WHERE ref_id = NEW.krid GROUP BY ifnull(bkid, '')
         ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + 1,
             krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult;
-    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
-        SELECT ifnull(NEW.uid, ''), ifnull(bkid, ''), NEW.nrt, count(*)
+    INSERT INTO memcount_book_due (uid, bkid, hour, krecords)
+        SELECT ifnull(NEW.uid, ''), ifnull(bkid, ''), CAST(NEW.nrt AS INTEGER) / 3600, count(*)
         FROM krecords WHERE ref_id = NEW.krid AND NEW.level >= 0 AND NEW.level < 15 AND
-            NEW.nrt IS NOT NULL GROUP BY ifnull(bkid, '')
-        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+            typeof(NEW.nrt) IN ('integer', 'real') GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, hour) DO UPDATE SET krecords = krecords + excluded.krecords;
 END;
 
 CREATE TRIGGER memcount_mems_delete AFTER DELETE ON mems
@@ -667,30 +670,32 @@ BEGIN
         WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
             level = ifnull(OLD.level, 0);
     UPDATE memcount_kbase_due SET rows = rows - 1
-        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
-            OLD.level >= 0 AND OLD.level < 15;
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
+            hour = CAST(OLD.nrt AS INTEGER) / 3600 AND OLD.level >= 0 AND OLD.level < 15 AND
+            typeof(OLD.nrt) IN ('integer', 'real');
     DELETE FROM memcount_kbase_due
-        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
-            rows = 0;
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
+            hour = CAST(OLD.nrt AS INTEGER) / 3600 AND rows = 0;
     INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
         SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), ifnull(OLD.level, 0), -1, -count(*),
                -count(*) * ifnull(OLD.df > 3, 0)
         FROM krecords WHERE ref_id = OLD.krid GROUP BY ifnull(bkid, '')
         ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows - 1,
             krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult;
-    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
-        SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), OLD.nrt, -count(*)
+    INSERT INTO memcount_book_due (uid, bkid, hour, krecords)
+        SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), CAST(OLD.nrt AS INTEGER) / 3600, -count(*)
         FROM krecords WHERE ref_id = OLD.krid AND OLD.level >= 0 AND OLD.level < 15 AND
-            OLD.nrt IS NOT NULL GROUP BY ifnull(bkid, '')
-        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+            typeof(OLD.nrt) IN ('integer', 'real') GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, hour) DO UPDATE SET krecords = krecords + excluded.krecords;
     DELETE FROM memcount_book_due
-        WHERE uid = ifnull(OLD.uid, '') AND nrt = OLD.nrt AND krecords = 0 AND
-            bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
+        WHERE uid = ifnull(OLD.uid, '') AND hour = CAST(OLD.nrt AS INTEGER) / 3600 AND
+            krecords = 0 AND bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
 END;
 
--- A row whose counted values stay (a sync confirming it, a memo) costs nothing.
--- A row that keeps its user and key (a study answer, a sync) is restated
--- below; one moved to another user or key is taken out and put in again.
+-- A row whose counted values stay (a sync confirming it, a memo, a next
+-- review later in the same hour) costs nothing. A row that keeps its user
+-- and key (a study answer, a sync) is restated below; one moved to another
+-- user or key is taken out and put in again.
 CREATE TRIGGER memcount_mems_update AFTER UPDATE OF uid, krid ON mems
 WHEN (OLD.uid IS NOT NEW.uid OR OLD.krid IS NOT NEW.krid) AND
     NOT EXISTS (SELECT 1 FROM memcount_hold)
@@ -704,15 +709,16 @@ BEGIN
         ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + 1,
             difficult = difficult + excluded.difficult;
     UPDATE memcount_kbase_due SET rows = rows - 1
-        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
-            OLD.level >= 0 AND OLD.level < 15;
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
+            hour = CAST(OLD.nrt AS INTEGER) / 3600 AND OLD.level >= 0 AND OLD.level < 15 AND
+            typeof(OLD.nrt) IN ('integer', 'real');
     DELETE FROM memcount_kbase_due
-        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
-            rows = 0;
-    INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows)
-        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.nrt, 1
-        WHERE NEW.level >= 0 AND NEW.level < 15 AND NEW.nrt IS NOT NULL
-        ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + 1;
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
+            hour = CAST(OLD.nrt AS INTEGER) / 3600 AND rows = 0;
+    INSERT INTO memcount_kbase_due (uid, kbid, hour, rows)
+        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), CAST(NEW.nrt AS INTEGER) / 3600, 1
+        WHERE NEW.level >= 0 AND NEW.level < 15 AND typeof(NEW.nrt) IN ('integer', 'real')
+        ON CONFLICT (uid, kbid, hour) DO UPDATE SET rows = rows + 1;
     INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
         SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), ifnull(OLD.level, 0), -1, -count(*),
                -count(*) * ifnull(OLD.df > 3, 0)
@@ -725,25 +731,28 @@ BEGIN
         FROM krecords WHERE ref_id = NEW.krid GROUP BY ifnull(bkid, '')
         ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + 1,
             krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult;
-    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
-        SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), OLD.nrt, -count(*)
+    INSERT INTO memcount_book_due (uid, bkid, hour, krecords)
+        SELECT ifnull(OLD.uid, ''), ifnull(bkid, ''), CAST(OLD.nrt AS INTEGER) / 3600, -count(*)
         FROM krecords WHERE ref_id = OLD.krid AND OLD.level >= 0 AND OLD.level < 15 AND
-            OLD.nrt IS NOT NULL GROUP BY ifnull(bkid, '')
-        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+            typeof(OLD.nrt) IN ('integer', 'real') GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, hour) DO UPDATE SET krecords = krecords + excluded.krecords;
     DELETE FROM memcount_book_due
-        WHERE uid = ifnull(OLD.uid, '') AND nrt = OLD.nrt AND krecords = 0 AND
-            bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
-    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
-        SELECT ifnull(NEW.uid, ''), ifnull(bkid, ''), NEW.nrt, count(*)
+        WHERE uid = ifnull(OLD.uid, '') AND hour = CAST(OLD.nrt AS INTEGER) / 3600 AND
+            krecords = 0 AND bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
+    INSERT INTO memcount_book_due (uid, bkid, hour, krecords)
+        SELECT ifnull(NEW.uid, ''), ifnull(bkid, ''), CAST(NEW.nrt AS INTEGER) / 3600, count(*)
         FROM krecords WHERE ref_id = NEW.krid AND NEW.level >= 0 AND NEW.level < 15 AND
-            NEW.nrt IS NOT NULL GROUP BY ifnull(bkid, '')
-        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+            typeof(NEW.nrt) IN ('integer', 'real') GROUP BY ifnull(bkid, '')
+        ON CONFLICT (uid, bkid, hour) DO UPDATE SET krecords = krecords + excluded.krecords;
 END;
 
 CREATE TRIGGER memcount_mems_restate AFTER UPDATE OF kbid, level, df, nrt ON mems
 WHEN OLD.uid IS NEW.uid AND OLD.krid IS NEW.krid AND (OLD.kbid IS NOT NEW.kbid OR
     OLD.level IS NOT NEW.level OR ifnull(OLD.df > 3, 0) IS NOT ifnull(NEW.df > 3, 0) OR
-    OLD.nrt IS NOT NEW.nrt) AND NOT EXISTS (SELECT 1 FROM memcount_hold)
+    CASE WHEN OLD.level >= 0 AND OLD.level < 15 AND typeof(OLD.nrt) IN ('integer', 'real')
+        THEN CAST(OLD.nrt AS INTEGER) / 3600 END IS NOT
+    CASE WHEN NEW.level >= 0 AND NEW.level < 15 AND typeof(NEW.nrt) IN ('integer', 'real')
+        THEN CAST(NEW.nrt AS INTEGER) / 3600 END) AND NOT EXISTS (SELECT 1 FROM memcount_hold)
 BEGIN
     UPDATE memcount_kbase_levels SET rows = rows - 1, difficult = difficult - ifnull(OLD.df > 3, 0)
         WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
@@ -754,15 +763,16 @@ BEGIN
         ON CONFLICT (uid, kbid, level) DO UPDATE SET rows = rows + 1,
             difficult = difficult + excluded.difficult;
     UPDATE memcount_kbase_due SET rows = rows - 1
-        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
-            OLD.level >= 0 AND OLD.level < 15;
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
+            hour = CAST(OLD.nrt AS INTEGER) / 3600 AND OLD.level >= 0 AND OLD.level < 15 AND
+            typeof(OLD.nrt) IN ('integer', 'real');
     DELETE FROM memcount_kbase_due
-        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND nrt = OLD.nrt AND
-            rows = 0;
-    INSERT INTO memcount_kbase_due (uid, kbid, nrt, rows)
-        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.nrt, 1
-        WHERE NEW.level >= 0 AND NEW.level < 15 AND NEW.nrt IS NOT NULL
-        ON CONFLICT (uid, kbid, nrt) DO UPDATE SET rows = rows + 1;
+        WHERE uid = ifnull(OLD.uid, '') AND kbid = ifnull(OLD.kbid, '') AND
+            hour = CAST(OLD.nrt AS INTEGER) / 3600 AND rows = 0;
+    INSERT INTO memcount_kbase_due (uid, kbid, hour, rows)
+        SELECT ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), CAST(NEW.nrt AS INTEGER) / 3600, 1
+        WHERE NEW.level >= 0 AND NEW.level < 15 AND typeof(NEW.nrt) IN ('integer', 'real')
+        ON CONFLICT (uid, kbid, hour) DO UPDATE SET rows = rows + 1;
     -- The key's books are looked up once for the old state and the new.
     INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
         SELECT ifnull(NEW.uid, ''), b.bkid, s.level, s.sign, s.sign * b.n,
@@ -775,51 +785,64 @@ BEGIN
         WHERE 1
         ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
             krecords = krecords + excluded.krecords, difficult = difficult + excluded.difficult;
-    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
-        SELECT ifnull(NEW.uid, ''), b.bkid, s.nrt, s.sign * b.n
+    INSERT INTO memcount_book_due (uid, bkid, hour, krecords)
+        SELECT ifnull(NEW.uid, ''), b.bkid, s.hour, s.sign * b.n
         FROM (SELECT ifnull(bkid, '') AS bkid, count(*) AS n FROM krecords
               WHERE ref_id = NEW.krid GROUP BY 1) AS b
-        CROSS JOIN (SELECT OLD.nrt AS nrt, -1 AS sign
-                    WHERE OLD.level >= 0 AND OLD.level < 15 AND OLD.nrt IS NOT NULL
-                    UNION ALL SELECT NEW.nrt, 1
-                    WHERE NEW.level >= 0 AND NEW.level < 15 AND NEW.nrt IS NOT NULL) AS s
+        CROSS JOIN (SELECT CAST(OLD.nrt AS INTEGER) / 3600 AS hour, -1 AS sign
+                    WHERE OLD.level >= 0 AND OLD.level < 15 AND
+                        typeof(OLD.nrt) IN ('integer', 'real')
+                    UNION ALL SELECT CAST(NEW.nrt AS INTEGER) / 3600, 1
+                    WHERE NEW.level >= 0 AND NEW.level < 15 AND
+                        typeof(NEW.nrt) IN ('integer', 'real')) AS s
         WHERE 1
-        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + excluded.krecords;
+        ON CONFLICT (uid, bkid, hour) DO UPDATE SET krecords = krecords + excluded.krecords;
     DELETE FROM memcount_book_due
-        WHERE uid = ifnull(OLD.uid, '') AND nrt = OLD.nrt AND krecords = 0 AND
-            bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
+        WHERE uid = ifnull(OLD.uid, '') AND hour = CAST(OLD.nrt AS INTEGER) / 3600 AND
+            krecords = 0 AND bkid IN (SELECT ifnull(bkid, '') FROM krecords WHERE ref_id = OLD.krid);
 END;
 
 -- While held: each row's contributions are noted instead.
 CREATE TRIGGER memcount_mems_held_insert AFTER INSERT ON mems
 WHEN EXISTS (SELECT 1 FROM memcount_hold)
 BEGIN
-    INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, nrt, sign)
+    INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, hour, sign)
         VALUES (ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.krid, ifnull(NEW.level, 0),
-                ifnull(NEW.df > 3, 0), CASE WHEN NEW.level >= 0 AND NEW.level < 15 THEN NEW.nrt END,
+                ifnull(NEW.df > 3, 0),
+                CASE WHEN NEW.level >= 0 AND NEW.level < 15 AND
+                    typeof(NEW.nrt) IN ('integer', 'real') THEN CAST(NEW.nrt AS INTEGER) / 3600 END,
                 1);
 END;
 
 CREATE TRIGGER memcount_mems_held_delete AFTER DELETE ON mems
 WHEN EXISTS (SELECT 1 FROM memcount_hold)
 BEGIN
-    INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, nrt, sign)
+    INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, hour, sign)
         VALUES (ifnull(OLD.uid, ''), ifnull(OLD.kbid, ''), OLD.krid, ifnull(OLD.level, 0),
-                ifnull(OLD.df > 3, 0), CASE WHEN OLD.level >= 0 AND OLD.level < 15 THEN OLD.nrt END,
+                ifnull(OLD.df > 3, 0),
+                CASE WHEN OLD.level >= 0 AND OLD.level < 15 AND
+                    typeof(OLD.nrt) IN ('integer', 'real') THEN CAST(OLD.nrt AS INTEGER) / 3600 END,
                 -1);
 END;
 
 CREATE TRIGGER memcount_mems_held_update AFTER UPDATE OF uid, krid, kbid, level, df, nrt ON mems
 WHEN (OLD.uid IS NOT NEW.uid OR OLD.krid IS NOT NEW.krid OR OLD.kbid IS NOT NEW.kbid OR
     OLD.level IS NOT NEW.level OR ifnull(OLD.df > 3, 0) IS NOT ifnull(NEW.df > 3, 0) OR
-    OLD.nrt IS NOT NEW.nrt) AND EXISTS (SELECT 1 FROM memcount_hold)
+    CASE WHEN OLD.level >= 0 AND OLD.level < 15 AND typeof(OLD.nrt) IN ('integer', 'real')
+        THEN CAST(OLD.nrt AS INTEGER) / 3600 END IS NOT
+    CASE WHEN NEW.level >= 0 AND NEW.level < 15 AND typeof(NEW.nrt) IN ('integer', 'real')
+        THEN CAST(NEW.nrt AS INTEGER) / 3600 END) AND EXISTS (SELECT 1 FROM memcount_hold)
 BEGIN
-    INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, nrt, sign)
+    INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, hour, sign)
         VALUES (ifnull(OLD.uid, ''), ifnull(OLD.kbid, ''), OLD.krid, ifnull(OLD.level, 0),
-                ifnull(OLD.df > 3, 0), CASE WHEN OLD.level >= 0 AND OLD.level < 15 THEN OLD.nrt END,
+                ifnull(OLD.df > 3, 0),
+                CASE WHEN OLD.level >= 0 AND OLD.level < 15 AND
+                    typeof(OLD.nrt) IN ('integer', 'real') THEN CAST(OLD.nrt AS INTEGER) / 3600 END,
                 -1),
                (ifnull(NEW.uid, ''), ifnull(NEW.kbid, ''), NEW.krid, ifnull(NEW.level, 0),
-                ifnull(NEW.df > 3, 0), CASE WHEN NEW.level >= 0 AND NEW.level < 15 THEN NEW.nrt END,
+                ifnull(NEW.df > 3, 0),
+                CASE WHEN NEW.level >= 0 AND NEW.level < 15 AND
+                    typeof(NEW.nrt) IN ('integer', 'real') THEN CAST(NEW.nrt AS INTEGER) / 3600 END,
                 1);
 END;
 
@@ -836,12 +859,12 @@ BEGIN
             m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels)
         ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
             krecords = krecords + 1, difficult = difficult + excluded.difficult;
-    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
-        SELECT m.uid, ifnull(NEW.bkid, ''), m.nrt, 1
+    INSERT INTO memcount_book_due (uid, bkid, hour, krecords)
+        SELECT m.uid, ifnull(NEW.bkid, ''), CAST(m.nrt AS INTEGER) / 3600, 1
         FROM mems AS m WHERE m.krid = NEW.ref_id AND
             m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels) AND
-            m.level >= 0 AND m.level < 15 AND m.nrt IS NOT NULL
-        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + 1;
+            m.level >= 0 AND m.level < 15 AND typeof(m.nrt) IN ('integer', 'real')
+        ON CONFLICT (uid, bkid, hour) DO UPDATE SET krecords = krecords + 1;
 END;
 
 CREATE TRIGGER memcount_krecords_delete AFTER DELETE ON krecords
@@ -856,13 +879,13 @@ BEGIN
         ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
             krecords = krecords - 1, difficult = difficult + excluded.difficult;
     UPDATE memcount_book_due SET krecords = krecords - 1
-        WHERE bkid = ifnull(OLD.bkid, '') AND (uid, nrt) IN (
-            SELECT m.uid, m.nrt FROM mems AS m WHERE m.krid = OLD.ref_id AND
+        WHERE bkid = ifnull(OLD.bkid, '') AND (uid, hour) IN (
+            SELECT m.uid, CAST(m.nrt AS INTEGER) / 3600 FROM mems AS m WHERE m.krid = OLD.ref_id AND
                 m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels) AND
-                m.level >= 0 AND m.level < 15);
+                m.level >= 0 AND m.level < 15 AND typeof(m.nrt) IN ('integer', 'real'));
     DELETE FROM memcount_book_due
-        WHERE bkid = ifnull(OLD.bkid, '') AND krecords = 0 AND (uid, nrt) IN (
-            SELECT m.uid, m.nrt FROM mems AS m WHERE m.krid = OLD.ref_id AND
+        WHERE bkid = ifnull(OLD.bkid, '') AND krecords = 0 AND (uid, hour) IN (
+            SELECT m.uid, CAST(m.nrt AS INTEGER) / 3600 FROM mems AS m WHERE m.krid = OLD.ref_id AND
                 m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels));
 END;
 
@@ -879,13 +902,13 @@ BEGIN
         ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
             krecords = krecords - 1, difficult = difficult + excluded.difficult;
     UPDATE memcount_book_due SET krecords = krecords - 1
-        WHERE bkid = ifnull(OLD.bkid, '') AND (uid, nrt) IN (
-            SELECT m.uid, m.nrt FROM mems AS m WHERE m.krid = OLD.ref_id AND
+        WHERE bkid = ifnull(OLD.bkid, '') AND (uid, hour) IN (
+            SELECT m.uid, CAST(m.nrt AS INTEGER) / 3600 FROM mems AS m WHERE m.krid = OLD.ref_id AND
                 m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels) AND
-                m.level >= 0 AND m.level < 15);
+                m.level >= 0 AND m.level < 15 AND typeof(m.nrt) IN ('integer', 'real'));
     DELETE FROM memcount_book_due
-        WHERE bkid = ifnull(OLD.bkid, '') AND krecords = 0 AND (uid, nrt) IN (
-            SELECT m.uid, m.nrt FROM mems AS m WHERE m.krid = OLD.ref_id AND
+        WHERE bkid = ifnull(OLD.bkid, '') AND krecords = 0 AND (uid, hour) IN (
+            SELECT m.uid, CAST(m.nrt AS INTEGER) / 3600 FROM mems AS m WHERE m.krid = OLD.ref_id AND
                 m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels));
     INSERT INTO memcount_book_levels (uid, bkid, level, rows, krecords, difficult)
         SELECT m.uid, ifnull(NEW.bkid, ''), ifnull(m.level, 0),
@@ -896,12 +919,12 @@ BEGIN
             m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels)
         ON CONFLICT (uid, bkid, level) DO UPDATE SET rows = rows + excluded.rows,
             krecords = krecords + 1, difficult = difficult + excluded.difficult;
-    INSERT INTO memcount_book_due (uid, bkid, nrt, krecords)
-        SELECT m.uid, ifnull(NEW.bkid, ''), m.nrt, 1
+    INSERT INTO memcount_book_due (uid, bkid, hour, krecords)
+        SELECT m.uid, ifnull(NEW.bkid, ''), CAST(m.nrt AS INTEGER) / 3600, 1
         FROM mems AS m WHERE m.krid = NEW.ref_id AND
             m.uid IN (SELECT DISTINCT uid FROM memcount_kbase_levels) AND
-            m.level >= 0 AND m.level < 15 AND m.nrt IS NOT NULL
-        ON CONFLICT (uid, bkid, nrt) DO UPDATE SET krecords = krecords + 1;
+            m.level >= 0 AND m.level < 15 AND typeof(m.nrt) IN ('integer', 'real')
+        ON CONFLICT (uid, bkid, hour) DO UPDATE SET krecords = krecords + 1;
 END;
 
 -- A book's study items (its krecords without decoration) are the same for

@@ -35,7 +35,7 @@ QString key(int i)
     return QStringLiteral("%1").arg(i, 24, 16, QLatin1Char('0'));
 }
 
-void addMem(const QString &krid, int level, int df, uint nrt, const QString &kbid = kKbase,
+void addMem(const QString &krid, int level, int df, const QVariant &nrt, const QString &kbid = kKbase,
             const QString &uid = kUser, int sync = 0)
 {
     exec("INSERT INTO mems (id, _id, uid, krid, kbid, level, df, nrt, ts, sync) "
@@ -422,39 +422,79 @@ private slots:
         }
     }
 
-    // Due rows one second before, at and after now, across an hour, local
-    // midnight and a time difference to the server.
+    // Due rows one second before, at and after now, in now's hour of the due
+    // counts and the hours around it (now at an hour's first and last
+    // second), at local midnight and with a time difference to the server.
     void dueAcrossTheClock_data()
     {
         QTest::addColumn<qint64>("now");
         QTest::addColumn<int>("timeDiff");
-        QTest::newRow("plain") << qint64(kNow) << 0;
-        QTest::newRow("hour boundary") << qint64(kNow - kNow % 3600) << 0;
+        const qint64 hour = kNow - kNow % 3600;
+        QTest::newRow("inside an hour") << qint64(kNow) << 0;
+        QTest::newRow("first second of an hour") << hour << 0;
+        QTest::newRow("last second of an hour") << hour + 3599 << 0;
         QTest::newRow("local midnight")
             << QDateTime(QDate(2023, 11, 15), QTime(0, 0)).toUTC().toSecsSinceEpoch() << 0;
         QTest::newRow("server ahead") << qint64(kNow) << 3600;
+        QTest::newRow("server ahead into the next hour") << hour + 3599 << 1;
         QTest::newRow("server behind") << qint64(kNow) << -59;
+        QTest::newRow("server behind into the hour before") << hour << -1;
     }
     void dueAcrossTheClock()
     {
         QFETCH(qint64, now);
         QFETCH(int, timeDiff);
         clearMemories();
-        const uint serverNow = uint(now + timeDiff);
-        // Three rows of each of level 0, 7 and 14 around now; 15 and -1 never due.
+        const qint64 serverNow = now + timeDiff;
+        // Rows of level 0, 7 and 14 a second before, at and after now, an
+        // hour before and an hour after; 15 and -1 never due. Keys 1, 2 and 5
+        // have two krecords in kBook (2 a decoration row), 0 and 6 one in
+        // kBook3 too.
+        addKrecord(key(5), kBook);
         int n = 0;
         for (int level : {0, 7, 14, 15, -1}) {
-            for (int offset : {-1, 0, 1})
+            for (int offset : {-1, 0, 1, -3600, 3600})
                 addMem(key(n++), level, 0, serverNow + offset);
         }
+        // Rows of the other kbase in the same hour, next review times in
+        // fractions of a second and one that is no time at all.
+        for (int offset : {-1, 0, 1})
+            addMem(key(n++), 7, 0, serverNow + offset, kOtherKbase);
+        addMem(key(n++), 7, 0, double(serverNow) - 0.5);
+        addMem(key(n++), 7, 0, double(serverNow) + 0.5);
+        addMem(key(n++), 7, 0, QStringLiteral("soon"));
         AppPref::instance()->setTimeDiff(timeDiff);
         VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(now, Qt::UTC));
-        QCOMPARE(VeMem::instance()->reviewCount(QString(), kKbase), 6);
+        QCOMPARE(VeMem::instance()->reviewCount(QString(), kKbase), 10);
         QCOMPARE(differences(), QString());
         VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(now + 1, Qt::UTC));
-        QCOMPARE(VeMem::instance()->reviewCount(QString(), kKbase), 9);
+        QCOMPARE(VeMem::instance()->reviewCount(QString(), kKbase), 14);
         QCOMPARE(differences(), QString());
         VeClock::setFixedTime(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
+    }
+
+    // Whether a row is due: one in an hour before now's, one of now's hour up
+    // to now, or none.
+    void dueRowFound_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("an hour before") << 7 << -3600 << true;
+        QTest::newRow("a second before, in now's hour") << 7 << -1 << true;
+        QTest::newRow("new row at now") << 0 << 0 << true;
+        QTest::newRow("a second after") << 7 << 1 << false;
+        QTest::newRow("known, an hour before") << 15 << -3600 << false;
+        QTest::newRow("ignored, a second before") << -1 << -1 << false;
+    }
+    void dueRowFound()
+    {
+        QFETCH(int, level);
+        QFETCH(int, offset);
+        QFETCH(bool, due);
+        clearMemories();
+        addMem(key(0), level, 0, kNow + offset);
+        QCOMPARE(VeMem::instance()->hasTask() == 1, due);
     }
 
     // A file with nothing to count opens as before (a schema may follow).
@@ -475,12 +515,16 @@ private slots:
         QVERIFY(!VeKeptCounts::isMaintained(VeDatabase::database()));
     }
 
-    // Counts of another version are built anew, whatever they held.
+    // Counts of another version are built anew, whatever they held: those of
+    // a build that kept the due rows by the second, say.
     void otherVersionBuiltAnew()
     {
         exec("UPDATE memcount_kbase_levels SET rows = rows + 7");
-        exec("DELETE FROM memcount_book_due");
-        exec("UPDATE memcount_version SET version = 0");
+        exec("DROP TABLE memcount_book_due");
+        exec("CREATE TABLE memcount_book_due (uid TEXT NOT NULL, bkid TEXT NOT NULL, nrt INTEGER "
+             "NOT NULL, krecords INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (uid, bkid, nrt)) "
+             "WITHOUT ROWID");
+        exec("UPDATE memcount_version SET version = 4");
         QVERIFY(!differences().isEmpty());
         QVERIFY(VeKeptCounts::ensure(VeDatabase::database()));
         QCOMPARE(scalar("SELECT version FROM memcount_version").toInt(), VeKeptCounts::kVersion);
