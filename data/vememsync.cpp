@@ -472,6 +472,15 @@ int VeMem::update(const QString &text, bool firstSync)
                 text = memo.constData();
                 size = memo.size();
             }
+            // Integers go in as the numbers the column keeps.
+            if (integerField.at(f)) {
+                qint64 number = 0;
+                VeSqlUtilPrivate::isIntegerText(text, size, &number);
+                sqlite3_bind_int64(upsert.handle, columnOf[f] + 2, number);
+                if (sameParameter[f] > 0)
+                    sqlite3_bind_int64(confirm.handle, sameParameter[f], number);
+                continue;
+            }
             // The reply's bytes outlive the statements; a decoded memo does not.
             const auto keep = text == value.first ? SQLITE_STATIC : SQLITE_TRANSIENT;
             sqlite3_bind_text(upsert.handle, columnOf[f] + 2, text, size, keep);
