@@ -300,12 +300,13 @@ void checkpoint()
 }
 
 // Fails the repetition unless the reply's every row is in the file with the
-// reply's values (untimed).
+// reply's values, confirmed (untimed).
 void checkReply(benchmark::State &state, bool fresh, int level)
 {
     sqlite3_stmt *rows = plain->prepare(
-        fresh ? "SELECT count(*) FROM mems WHERE uid=? AND krid >= 'f' AND level=? AND nrt=?"
-              : "SELECT count(*) FROM mems WHERE uid=? AND nrt=? AND level=?");
+        fresh ? "SELECT count(*) FROM mems WHERE uid=? AND krid >= 'f' AND level=? AND nrt=? AND "
+                "sync=1"
+              : "SELECT count(*) FROM mems WHERE uid=? AND nrt=? AND level=? AND sync=1");
     sqlite3_bind_text(rows, 1, uidBytes().constData(), uidBytes().size(), SQLITE_STATIC);
     sqlite3_bind_int(rows, fresh ? 2 : 3, level);
     sqlite3_bind_int64(rows, fresh ? 3 : 2, kNow + 3600);
@@ -395,8 +396,11 @@ void BM_LaterSyncReply(benchmark::State &state)
 }
 
 // Runs `statement` once for every line of a reply after its header: a new
-// local id, then the line's first nine values bound as text.
-void writeLines(const QByteArray &text, sqlite3_stmt *statement, qint64 &nextId)
+// local id, then the line's first nine values bound as text. A line the
+// statement did not write is handed to `unwritten` (uid and krid bound as
+// its first two values), when given.
+void writeLines(const QByteArray &text, sqlite3_stmt *statement, qint64 &nextId,
+                sqlite3_stmt *unwritten = nullptr)
 {
     const char *cursor =
         static_cast<const char *>(memchr(text.constData(), '\n', size_t(text.size()))) + 1;
@@ -412,25 +416,37 @@ void writeLines(const QByteArray &text, sqlite3_stmt *statement, qint64 &nextId)
             if (c == lineEnd || *c == ',') {
                 if (field < 9)
                     sqlite3_bind_text(statement, field + 2, value, int(c - value), SQLITE_STATIC);
+                // The header's uid and krid.
+                if (unwritten && (field == 1 || field == 2))
+                    sqlite3_bind_text(unwritten, field, value, int(c - value), SQLITE_STATIC);
                 ++field;
                 value = c + 1;
             }
         }
         sqlite3_step(statement);
         sqlite3_reset(statement);
+        if (unwritten && sqlite3_changes(plain->db) == 0) {
+            sqlite3_step(unwritten);
+            sqlite3_reset(unwritten);
+        }
         cursor = lineEnd + 1;
     }
 }
 
 // The bare upsert of the same lines: split at commas, every value bound as
-// text, one transaction.
-void plainReply(benchmark::State &state, bool first)
+// text, one transaction. A line that finds the client's own row unconfirmed
+// (every second one of a later reply) confirms it by its key, as the
+// program must: the same rows end confirmed with the same index writes.
+// With `savepoint`, the lines are written under a savepoint inside the
+// transaction, as the program keeps a section whole inside its caller's.
+void plainReply(benchmark::State &state, bool first, bool savepoint = false)
 {
     sqlite3_stmt *upsert = plain->prepare(
         "INSERT INTO mems (id, _id, uid, krid, kbid, level, df, memo, ts, nrt, sync) VALUES "
         "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1) ON CONFLICT(uid, krid) DO UPDATE SET "
         "_id=excluded._id, kbid=excluded.kbid, level=excluded.level, df=excluded.df, "
         "memo=excluded.memo, ts=excluded.ts, nrt=excluded.nrt, sync=1 WHERE mems.sync = 1");
+    sqlite3_stmt *confirm = plain->prepare("UPDATE mems SET sync=1 WHERE uid=? AND krid=?");
     const QByteArray texts[2] = {reply(first, 4).toUtf8(), reply(first, 5).toUtf8()};
     qint64 nextId = 50000000;
     int n = 0;
@@ -445,7 +461,11 @@ void plainReply(benchmark::State &state, bool first)
         checkpoint();
         const auto start = std::chrono::steady_clock::now();
         sqlite3_exec(plain->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        writeLines(text, upsert, nextId);
+        if (savepoint)
+            sqlite3_exec(plain->db, "SAVEPOINT section", nullptr, nullptr, nullptr);
+        writeLines(text, upsert, nextId, confirm);
+        if (savepoint)
+            sqlite3_exec(plain->db, "RELEASE section", nullptr, nullptr, nullptr);
         sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
@@ -460,6 +480,7 @@ void plainReply(benchmark::State &state, bool first)
         }
     }
     sqlite3_finalize(upsert);
+    sqlite3_finalize(confirm);
     state.SetItemsProcessed(state.iterations() * kReply);
 }
 void BM_PlainNewRowsReply(benchmark::State &state)
@@ -469,6 +490,12 @@ void BM_PlainNewRowsReply(benchmark::State &state)
 void BM_PlainLaterSyncReply(benchmark::State &state)
 {
     plainReply(state, false);
+}
+// The second baseline: the bare upsert under the savepoint the program takes,
+// whose statement journal keeps the original of every page it writes.
+void BM_SavepointLaterSyncReply(benchmark::State &state)
+{
+    plainReply(state, false, true);
 }
 
 // ---- first sync --------------------------------------------------------------
@@ -677,6 +704,10 @@ BENCHMARK(BM_NewRowsReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMil
 BENCHMARK(BM_PlainNewRowsReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaterSyncReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLaterSyncReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavepointLaterSyncReply)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 // The file of `mems` rows, open as the program's database and on `plain`.
 bool openFilled(const QString &path, int mems, Plain *&baseline)
@@ -717,7 +748,7 @@ int main(int argc, char **argv)
     Plain *baseline = nullptr;
     const char *const laterFilter = "^BM_(Plain)?[A-Za-z]*Count|Tasks|HasTask|LaterSync|NewRows";
     bool ok = openFilled(dir.path() + QStringLiteral("/large.vdb"), kMems, baseline) &&
-              BenchPairs::pass("1,000,000 memory rows", laterFilter);
+              BenchPairs::pass("1,000,000 memory rows", laterFilter, {"Plain", "Savepoint"});
     // The counts once more on a tenth of the rows.
     ok = ok && openFilled(dir.path() + QStringLiteral("/small.vdb"), kMems / 10, baseline) &&
          BenchPairs::pass("100,000 memory rows", "^BM_(Plain)?[A-Za-z]*Count|^BM_(Plain)?Tasks|HasTask");

@@ -227,14 +227,27 @@ int VeMem::update(const QString &text, bool firstSync)
         return -total;
     }
     // The section is written whole or not at all, inside the caller's
-    // transaction or on its own.
-    VeSavepoint savepoint(connection);
+    // transaction or on its own (which takes the write lock at once and
+    // keeps no statement journal).
+    VeSavepoint savepoint(connection, VeSavepoint::Immediate);
     if (!savepoint.isOpen())
         return -total;
 
     // A larger page cache while the reply is applied: its rows reach into
     // every index of a large table.
     PageCache cache(db);
+    std::unique_ptr<BulkLoad> bulk;
+    if (firstSync && VeSqlUtilPrivate::holdsFewerRowsThan(db, table, total)) {
+        bulk.reset(new BulkLoad(connection, user));
+        if (!bulk->begin())
+            return -total;
+    }
+    // Otherwise the kept counts take the reply's rows at once before the
+    // section is kept; every way out before that rolls the hold back with
+    // the rows.
+    const int held = bulk ? 0 : VeKeptCounts::hold(connection);
+    if (held < 0)
+        return -total;
 
     // The rows the upload carried are replaced by the reply; the ones saved
     // again since then stay, and so do the server's rows for their keys. A
@@ -308,12 +321,6 @@ int VeMem::update(const QString &text, bool firstSync)
                  QStringLiteral(",?").repeated(columns.size()), assignments.join(QLatin1Char(',')),
                  differs.isEmpty() ? QString()
                                    : QStringLiteral(" AND (%1)").arg(differs.join(" OR ")));
-    std::unique_ptr<BulkLoad> bulk;
-    if (firstSync && VeSqlUtilPrivate::holdsFewerRowsThan(db, table, total)) {
-        bulk.reset(new BulkLoad(connection, user));
-        if (!bulk->begin())
-            return -total;
-    }
     Statement upsert, confirm, remove, synced;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &upsert.handle, nullptr) !=
             SQLITE_OK ||
@@ -388,6 +395,15 @@ int VeMem::update(const QString &text, bool firstSync)
                 text = memo.constData();
                 size = memo.size();
             }
+            // Integers go in as the numbers the column keeps.
+            if (integerField.at(f)) {
+                qint64 number = 0;
+                VeSqlUtilPrivate::isIntegerText(text, size, &number);
+                sqlite3_bind_int64(upsert.handle, columnOf[f] + 2, number);
+                if (sameParameter[f] > 0)
+                    sqlite3_bind_int64(confirm.handle, sameParameter[f], number);
+                continue;
+            }
             // The reply's bytes outlive the statements; a decoded memo does not.
             const auto keep = text == value.first ? SQLITE_STATIC : SQLITE_TRANSIENT;
             sqlite3_bind_text(upsert.handle, columnOf[f] + 2, text, size, keep);
@@ -435,6 +451,8 @@ int VeMem::update(const QString &text, bool firstSync)
     if (otherUser > 0)
         qWarning("VeMem::update: %d rows of another user than %s ignored", otherUser,
                  qPrintable(user));
+    if (held > 0 && !VeKeptCounts::applyHeld(connection))
+        return -total;
     if (bulk && !bulk->finish())
         return -total;
     if (!savepoint.release())

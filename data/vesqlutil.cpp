@@ -212,7 +212,7 @@ bool isIntegerColumn(const QString &table, const QString &column)
     return g_integerColumns.value(table).contains(column.toLower());
 }
 
-bool isIntegerText(const char *text, int length)
+bool isIntegerText(const char *text, int length, qint64 *number)
 {
     int i = 0;
     bool negative = false;
@@ -234,6 +234,8 @@ bool isIntegerText(const char *text, int length)
             return false;
         value = value * 10 + digit;
     }
+    if (number)
+        *number = negative ? qint64(0 - value) : qint64(value);
     return true;
 }
 

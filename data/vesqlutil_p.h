@@ -28,8 +28,9 @@ QString schemaColumn(const QString &table, const QString &name);
 // Whether the column of the table holds integers (declared INTEGER).
 bool isIntegerColumn(const QString &table, const QString &column);
 // Whether the text is a whole number that fits a 64-bit integer, written in
-// digits with an optional sign (no blanks, no exponent, no fraction).
-bool isIntegerText(const char *text, int length);
+// digits with an optional sign (no blanks, no exponent, no fraction); its
+// value goes to `number` when given.
+bool isIntegerText(const char *text, int length, qint64 *number = nullptr);
 bool isIntegerText(const QString &text);
 // The column a record member is written to (never the local id), or empty.
 QString columnName(const QString &table, const QString &member);

@@ -137,6 +137,14 @@ void savePage(const QList<PageResult> &results)
     QVERIFY(!VeMemSave::instance()->lastSaveFailed());
 }
 
+// Every memory row of the file as it stands.
+QVariant memRows()
+{
+    return scalar("SELECT group_concat(r, ';') FROM (SELECT quote(uid) || quote(krid) || "
+                  "quote(kbid) || quote(level) || quote(df) || quote(nrt) || quote(ts) || "
+                  "quote(sync) AS r FROM mems ORDER BY id)");
+}
+
 using Write = std::function<void()>;
 
 } // namespace
@@ -261,6 +269,37 @@ private slots:
                                   replyLine(key(3), 15, 6, kNow - 1);
             QVERIFY(VeMem::instance()->update(reply, false) > 0);
         });
+        QTest::newRow("later reply refused half way") << Write([] {
+            // Carried rows confirmed and rows changed before a new row is
+            // refused by the file: nothing of the reply stays.
+            QVERIFY(!VeMem::instance()->dataForSync(kUser).isEmpty());
+            const QVariant before = memRows();
+            exec("CREATE TRIGGER refuse_reply_row BEFORE INSERT ON mems WHEN NEW.krid = '" +
+                 key(70) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            const QString reply = kReplyHeader + replyLine(key(1), 9, 4, kNow - 3) +
+                                  replyLine(key(0), 14, 2, kNow - 2) +
+                                  replyLine(key(69), 3, 0, kNow - 1) +
+                                  replyLine(key(70), 2, 1, kNow);
+            QVERIFY(VeMem::instance()->update(reply, false) < 0);
+            exec("DROP TRIGGER refuse_reply_row");
+            QCOMPARE(memRows(),
+                     before);
+        });
+        QTest::newRow("later reply rolled back by the caller") << Write([] {
+            QVERIFY(!VeMem::instance()->dataForSync(kUser).isEmpty());
+            const QVariant before = memRows();
+            VeDatabase *db = VeDatabase::instance();
+            QVERIFY(db->transaction());
+            const QString reply = kReplyHeader + replyLine(key(1), 9, 4, kNow - 3) +
+                                  replyLine(key(0), 14, 2, kNow - 2) +
+                                  replyLine(key(69), 3, 0, kNow - 1);
+            QVERIFY(VeMem::instance()->update(reply, false) > 0);
+            // Kept inside the transaction as well.
+            QCOMPARE(differences(), QString());
+            QVERIFY(db->rollback());
+            QCOMPARE(memRows(),
+                     before);
+        });
         QTest::newRow("malformed reply refused") << Write([] {
             const QString reply = kReplyHeader + replyLine(key(5), 9, 4, kNow - 3) +
                                   QStringLiteral("\nbroken,line");
@@ -345,6 +384,11 @@ private slots:
         QFETCH(Write, write);
         write();
         QCOMPARE(differences(), QString());
+        // No writer leaves its rows held, whichever way it ended.
+        QCOMPARE(scalar("SELECT (SELECT count(*) FROM memcount_hold) + (SELECT count(*) FROM "
+                        "memcount_pending)")
+                     .toInt(),
+                 0);
     }
 
     // Every kind of row change at random on the small fixture, compared after
