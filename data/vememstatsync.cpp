@@ -294,6 +294,8 @@ public:
         : m_db(db), m_table(VeSqlUtilPrivate::quoted(table).toUtf8()), m_user(user),
           m_perKbase(perKbase)
     {
+        // Kept across keys: a key costs no allocation until it is stored.
+        m_key.reserve(64);
     }
 
     bool load()
@@ -387,7 +389,7 @@ private:
     // reply's row can match (NULL, or a period start stored as a real number).
     bool storedKey(sqlite3_stmt *statement, int first)
     {
-        m_key.clear();
+        m_key.resize(0);
         switch (sqlite3_column_type(statement, first)) {
         case SQLITE_INTEGER:
             appendNumber(sqlite3_column_int64(statement, first));
@@ -410,7 +412,7 @@ private:
 
     bool replyKey(const ValueView &ts0, const ValueView &kbid)
     {
-        m_key.clear();
+        m_key.resize(0);
         if (VeSqlUtilPrivate::isIntegerText(ts0.first, ts0.second))
             appendNumber(VeSqlUtilPrivate::integerValue(ts0.first, ts0.second));
         else
@@ -567,6 +569,28 @@ private:
     QString m_error;
 };
 
+// Local ids for the new rows of a reply, taken from the table's ids a block
+// at a time, a block no larger than the reply.
+class LocalIds
+{
+public:
+    LocalIds(const QString &table, int rows) : m_table(table), m_block(qBound(1, rows, 256)) {}
+    qint64 next()
+    {
+        if (m_next == m_end) {
+            m_next = VeSqlUtilPrivate::reserveIds(m_table, m_block);
+            m_end = m_next + m_block;
+        }
+        return m_next++;
+    }
+
+private:
+    QString m_table;
+    int m_block;
+    qint64 m_next = 0;
+    qint64 m_end = 0;
+};
+
 } // namespace
 
 int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bool firstSync)
@@ -611,9 +635,13 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
     const bool loaded = userHoldsFewerThan(db, table, userBytes, replyRows);
     if (!(loaded ? local.load() : local.prepare()))
         return refused;
+    // Building an index sorts in the page cache: a larger one keeps the sort
+    // in memory.
     std::unique_ptr<VeSqlUtilPrivate::TableIndexes> indexes;
+    std::unique_ptr<VeSqlUtilPrivate::PageCache> cache;
     if (loaded && replyRows >= kBulkLoadRows &&
         VeSqlUtilPrivate::holdsFewerRowsThan(db, table, replyRows)) {
+        cache.reset(new VeSqlUtilPrivate::PageCache(db));
         indexes.reset(new VeSqlUtilPrivate::TableIndexes(db, table, kUpdate));
         if (!indexes->takeAway())
             return refused;
@@ -622,6 +650,7 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
     if (!writer.prepare())
         return refused;
 
+    LocalIds ids(table, replyRows);
     Fields fields;
     static const ValueView noKbase(nullptr, 0);
     int written = 0;
@@ -661,7 +690,7 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
             // reply names again keeps only what stays on top.
             sent.rows.remove(row.id);
         } else {
-            row.id = VeSqlUtil::lastId(table);
+            row.id = ids.next();
             ok = writer.insert(fields, row.id);
         }
         if (!ok) {

@@ -62,30 +62,8 @@ bool isLastSyncColumn(const QString &column)
 }
 
 using VeSqlUtilPrivate::Fields;
+using VeSqlUtilPrivate::PageCache;
 using VeSqlUtilPrivate::Statement;
-
-// Raises the connection's page cache for its lifetime.
-class PageCache
-{
-public:
-    explicit PageCache(sqlite3 *db) : m_db(db)
-    {
-        Statement size;
-        if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &size.handle, nullptr) == SQLITE_OK &&
-            sqlite3_step(size.handle) == SQLITE_ROW)
-            m_size = sqlite3_column_int64(size.handle, 0);
-        sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
-    }
-    ~PageCache()
-    {
-        sqlite3_exec(m_db, QByteArray("PRAGMA cache_size=" + QByteArray::number(m_size)).constData(),
-                     nullptr, nullptr, nullptr);
-    }
-
-private:
-    sqlite3 *m_db;
-    qint64 m_size = -2000;
-};
 
 // A bulk load of `mems` inside the caller's savepoint: the secondary indexes
 // and the kept counts' triggers are taken away, and finish() builds them once

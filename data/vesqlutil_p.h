@@ -94,6 +94,21 @@ struct Statement
     bool prepare(sqlite3 *db, const QByteArray &sql, const char *label);
 };
 
+// Raises the connection's page cache for its lifetime: applying a large reply
+// reaches into every index of its table, and building an index sorts in it.
+class PageCache
+{
+public:
+    explicit PageCache(sqlite3 *db);
+    ~PageCache();
+    PageCache(const PageCache &) = delete;
+    PageCache &operator=(const PageCache &) = delete;
+
+private:
+    sqlite3 *m_db;
+    qint64 m_size = -2000;
+};
+
 // Whether the table holds fewer rows than `rows` (of every user): building its
 // indexes afresh then costs less than keeping them up row by row.
 bool holdsFewerRowsThan(sqlite3 *db, const QString &table, int rows);

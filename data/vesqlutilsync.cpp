@@ -248,6 +248,21 @@ bool VeSqlUtilPrivate::Statement::prepare(sqlite3 *db, const QByteArray &sql, co
     return false;
 }
 
+VeSqlUtilPrivate::PageCache::PageCache(sqlite3 *db) : m_db(db)
+{
+    Statement size;
+    if (size.prepare(db, "PRAGMA cache_size", "VeSqlUtil") &&
+        sqlite3_step(size.handle) == SQLITE_ROW)
+        m_size = sqlite3_column_int64(size.handle, 0);
+    sqlite3_exec(db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
+}
+
+VeSqlUtilPrivate::PageCache::~PageCache()
+{
+    sqlite3_exec(m_db, QByteArray("PRAGMA cache_size=" + QByteArray::number(m_size)).constData(),
+                 nullptr, nullptr, nullptr);
+}
+
 bool VeSqlUtilPrivate::holdsFewerRowsThan(sqlite3 *db, const QString &table, int rows)
 {
     Statement count;
