@@ -163,17 +163,9 @@ void VeSqlUtilPrivate::Fields::split(const char *begin, const char *end)
 
 qint64 VeSqlUtilPrivate::integerValue(const char *text, int length)
 {
-    int i = 0;
-    bool negative = false;
-    if (length > 0 && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    // Summed as a magnitude, so that the smallest integer needs no special case.
-    quint64 magnitude = 0;
-    for (; i < length; ++i)
-        magnitude = magnitude * 10 + quint64(text[i] - '0');
-    return qint64(negative ? 0 - magnitude : magnitude);
+    qint64 value = 0;
+    isIntegerText(text, length, &value);
+    return value;
 }
 
 QString VeSqlUtilPrivate::readHeader(const QString &table, const QString &line,
