@@ -259,21 +259,6 @@ bool removeUnchangedSentRows(sqlite3 *db, const QString &table, const QByteArray
     return true;
 }
 
-// Whether the user holds fewer rows than `rows` in the table (false when
-// that cannot be read).
-bool userHoldsFewerThan(sqlite3 *db, const QString &table, const QByteArray &user, int rows)
-{
-    Statement count;
-    if (!count.prepare(db,
-                       "SELECT count(*) FROM (SELECT 1 FROM " +
-                           VeSqlUtilPrivate::quoted(table).toUtf8() + " WHERE uid=? LIMIT ?)",
-                       kUpdate))
-        return false;
-    sqlite3_bind_text(count.handle, 1, user.constData(), user.size(), SQLITE_STATIC);
-    sqlite3_bind_int(count.handle, 2, rows);
-    return sqlite3_step(count.handle) == SQLITE_ROW && sqlite3_column_int(count.handle, 0) < rows;
-}
-
 // A row of the user as the reply finds it.
 struct LocalRow
 {
@@ -340,8 +325,10 @@ public:
     {
         row = LocalRow();
         if (m_loaded) {
-            if (ts0 && replyKey(*ts0, kbid))
+            if (ts0) {
+                replyKey(*ts0, kbid);
                 row = m_rows.value(m_key);
+            }
             return true;
         }
         sqlite3_stmt *find = m_find.handle;
@@ -370,8 +357,8 @@ public:
         if (!m_loaded)
             return;
         static const char zero[] = "0";
-        if (replyKey(ts0 ? *ts0 : ValueView(zero, 1), kbid))
-            m_rows.insert(m_key, row);
+        replyKey(ts0 ? *ts0 : ValueView(zero, 1), kbid);
+        m_rows.insert(m_key, row);
     }
 
 private:
@@ -410,16 +397,16 @@ private:
         return true;
     }
 
-    bool replyKey(const ValueView &ts0, const ValueView &kbid)
+    void replyKey(const ValueView &ts0, const ValueView &kbid)
     {
         m_key.resize(0);
-        if (VeSqlUtilPrivate::isIntegerText(ts0.first, ts0.second))
-            appendNumber(VeSqlUtilPrivate::integerValue(ts0.first, ts0.second));
+        qint64 start = 0;
+        if (VeSqlUtilPrivate::isIntegerText(ts0.first, ts0.second, &start))
+            appendNumber(start);
         else
             appendText(ts0.first, ts0.second);
         if (m_perKbase)
             m_key.append(kbid.first, kbid.second);
-        return true;
     }
 
     // A period start as a number or as text, each of its own length, so that
@@ -632,7 +619,7 @@ int VeMemStat::update(STAT_PERIOD period, bool perKbase, const QString &text, bo
     // table also leaves the indexes aside until its rows are in.
     const int replyRows = lines.size() - 1;
     LocalRows local(db, table, userBytes, perKbase);
-    const bool loaded = userHoldsFewerThan(db, table, userBytes, replyRows);
+    const bool loaded = VeSqlUtilPrivate::holdsFewerRowsThan(db, table, replyRows, &userBytes);
     if (!(loaded ? local.load() : local.prepare()))
         return refused;
     // Building an index sorts in the page cache: a larger one keeps the sort

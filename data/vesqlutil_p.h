@@ -109,9 +109,11 @@ private:
     qint64 m_size = -2000;
 };
 
-// Whether the table holds fewer rows than `rows` (of every user): building its
-// indexes afresh then costs less than keeping them up row by row.
-bool holdsFewerRowsThan(sqlite3 *db, const QString &table, int rows);
+// Whether the table holds fewer rows than `rows`, of every user or of the
+// user given (false when that cannot be read): building its indexes afresh
+// then costs less than keeping them up row by row.
+bool holdsFewerRowsThan(sqlite3 *db, const QString &table, int rows,
+                        const QByteArray *uid = nullptr);
 
 // The secondary indexes of a table taken away for a bulk load inside the
 // caller's savepoint, and built once again for all the rows written. Leaving

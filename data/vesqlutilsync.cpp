@@ -255,14 +255,18 @@ VeSqlUtilPrivate::PageCache::~PageCache()
                  nullptr, nullptr, nullptr);
 }
 
-bool VeSqlUtilPrivate::holdsFewerRowsThan(sqlite3 *db, const QString &table, int rows)
+bool VeSqlUtilPrivate::holdsFewerRowsThan(sqlite3 *db, const QString &table, int rows,
+                                          const QByteArray *uid)
 {
     Statement count;
-    if (!count.prepare(
-            db, "SELECT count(*) FROM (SELECT 1 FROM " + quoted(table).toUtf8() + " LIMIT ?)",
-            "VeSqlUtil"))
+    if (!count.prepare(db,
+                       "SELECT count(*) FROM (SELECT 1 FROM " + quoted(table).toUtf8() +
+                           (uid ? " WHERE uid=?2" : "") + " LIMIT ?1)",
+                       "VeSqlUtil"))
         return false;
     sqlite3_bind_int(count.handle, 1, rows);
+    if (uid)
+        sqlite3_bind_text(count.handle, 2, uid->constData(), uid->size(), SQLITE_STATIC);
     return sqlite3_step(count.handle) == SQLITE_ROW && sqlite3_column_int(count.handle, 0) < rows;
 }
 
