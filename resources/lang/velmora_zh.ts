@@ -33,4 +33,27 @@
         <translation>Copyright (C) the Velmora team. All rights reserved.</translation>
     </message>
 </context>
+<context>
+    <name>VeUserinfoStat</name>
+    <message>
+        <source>hours</source>
+        <translation>小时</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>分钟</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>less than our hour.</source>
+        <translation>不足一小时</translation>
+    </message>
+</context>
 </TS>

@@ -17,10 +17,11 @@ VeUserinfoStat::VeUserinfoStat(QWidget *parent, Qt::WindowFlags flags)
     : QFrame(parent, flags), ui(new Ui_Form)
 {
     ui->setupUi(this);
-    // The study times are long texts in a narrow column: they wrap rather
-    // than being cut.
+    // Today's study time is the one long text of the row: in a narrow column
+    // it wraps rather than being cut, and the gap before the total gives way
+    // first. The total (whole hours) stays on one line.
     ui->lbtimevalue->setWordWrap(true);
-    ui->lbtotaltimevalue->setWordWrap(true);
+    ui->horizontalSpacer_2->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     setObjectName(QStringLiteral("userinfostatfm"));
     initKbaseId();
     connect(ui->kbaseButton, &QPushButton::clicked, this, &VeUserinfoStat::doShowKbaseDialog);
