@@ -150,8 +150,7 @@ private slots:
             qApp->setStyleSheet(QString());
         });
 
-        // Placed as the home page places it: under the home page's name, its
-        // width given, its height what it asks for at that width.
+        // Under the name the home page gives it, at the page's width.
         QWidget page;
         page.resize(width, 600);
         VeUserinfoStat panel(&page);
@@ -159,35 +158,17 @@ private slots:
         panel.onLearnInfoChanged(today, total, 12345, 6789);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        const int height = panel.hasHeightForWidth() ? panel.heightForWidth(width)
-                                                     : panel.sizeHint().height();
-        panel.setGeometry(0, 0, width, qMax(height, panel.minimumSizeHint().height()));
-        QCoreApplication::processEvents();
+        placeAtWidth(&panel, width);
         QCOMPARE(panel.findChild<QWidget *>("memStat")->isVisible(), width >= 480);
 
         auto *row = panel.findChild<QFrame *>("studytimefm");
         QCOMPARE(panel.findChild<QLabel *>("lbtimevalue")->text(), todayText);
         QCOMPARE(panel.findChild<QLabel *>("lbtotaltimevalue")->text(), totalText);
-        const QRect inPanel(row->mapTo(&panel, QPoint()), row->size());
-        QVERIFY2(panel.rect().contains(inPanel), qPrintable(QStringLiteral("row %1,%2 %3x%4")
-                                                                .arg(inPanel.x()).arg(inPanel.y())
-                                                                .arg(inPanel.width())
-                                                                .arg(inPanel.height())));
+        QVERIFY(panel.rect().contains(QRect(row->mapTo(&panel, QPoint()), row->size())));
         for (const char *name :
              {"lbtodaystudytime", "lbtimevalue", "lbtotalstudytime", "lbtotaltimevalue"}) {
-            auto *label = row->findChild<QLabel *>(name);
-            const QRect g = label->geometry();
-            const QString where = QStringLiteral("%1 at %2,%3 %4x%5: %6")
-                                      .arg(name).arg(g.x()).arg(g.y()).arg(g.width())
-                                      .arg(g.height()).arg(label->text());
-            QVERIFY2(row->rect().contains(g), qPrintable(where));
-            if (label->wordWrap()) {
-                QVERIFY2(g.width() >= label->minimumSizeHint().width(), qPrintable(where));
-                QVERIFY2(g.height() >= label->heightForWidth(g.width()), qPrintable(where));
-            } else {
-                QVERIFY2(g.width() >= label->sizeHint().width(), qPrintable(where));
-                QVERIFY2(g.height() >= label->sizeHint().height(), qPrintable(where));
-            }
+            const QString clipped = clippedLabel(row->findChild<QLabel *>(name), row);
+            QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
         }
         // A number of hours never breaks apart. Today's time wraps only when
         // the row cannot hold all four texts on one line.
