@@ -33,4 +33,64 @@
         <translation>Copyright (C) the Velmora team. All rights reserved.</translation>
     </message>
 </context>
+<context>
+    <name>VeUserinfoStat</name>
+    <message>
+        <source>hours</source>
+        <translation>小时</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>分钟</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>秒</translation>
+    </message>
+</context>
+<context>
+    <name>Form</name>
+    <message>
+        <source>我的级别：</source>
+        <translation>我的级别：</translation>
+    </message>
+    <message>
+        <source>今天学习：</source>
+        <translation>今天学习：</translation>
+    </message>
+    <message>
+        <source>累计：</source>
+        <translation>累计：</translation>
+    </message>
+    <message>
+        <source>已学数量：</source>
+        <translation>已学数量：</translation>
+    </message>
+    <message>
+        <source>完成数量：</source>
+        <translation>完成数量：</translation>
+    </message>
+</context>
+<context>
+    <name>veusertasksfm</name>
+    <message>
+        <source>你还没有开始学习</source>
+        <translation>你还没有开始学习</translation>
+    </message>
+    <message>
+        <source>复习</source>
+        <translation>复习</translation>
+    </message>
+</context>
+<context>
+    <name>userbasicfm</name>
+    <message>
+        <source>头像</source>
+        <translation>头像</translation>
+    </message>
+    <message>
+        <source>普通会员</source>
+        <translation>普通会员</translation>
+    </message>
+</context>
 </TS>

@@ -454,6 +454,10 @@ def study_run(app, words, wrong_words, max_answers=60):
     raise WalkFailed("the study did not end after %d answers" % max_answers)
 
 
+# The time units as the program shows them in its language, Chinese.
+UNIT_HOURS, UNIT_MINUTES, UNIT_SECONDS = "小时", "分钟", "秒"
+
+
 def format_study_time(seconds):
     """The statistics panel's "today" text of a number of seconds."""
     if seconds == 0:
@@ -462,17 +466,17 @@ def format_study_time(seconds):
     s = seconds - 3600 * h - 60 * m
     text = ""
     if seconds >= 3600:
-        text = "%dhours" % h
+        text = "%d" % h + UNIT_HOURS
     if 1 <= m <= 9:
-        text += ("0%d" if seconds >= 3600 else "%d") % m + "minutes"
+        text += ("0%d" if seconds >= 3600 else "%d") % m + UNIT_MINUTES
     elif m >= 10:
-        text += "%dminutes" % m
+        text += "%d" % m + UNIT_MINUTES
     if s >= 10:
-        text += "%dseconds" % s
+        text += "%d" % s + UNIT_SECONDS
     elif s >= 1:
-        text += ("0%d" if (h or m) else "%d") % s + "seconds"
+        text += ("0%d" if (h or m) else "%d") % s + UNIT_SECONDS
     elif not h and not m:
-        text += "0seconds"
+        text += "0" + UNIT_SECONDS
     return text
 
 

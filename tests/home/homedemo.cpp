@@ -155,6 +155,9 @@ int main(int argc, char **argv)
     fillHistory();
     fillCatalogue();
 
+    // The program's language, as the program installs it.
+    app.installTranslators(QDir(skin.root).absoluteFilePath(QStringLiteral("../lang")),
+                           QStringLiteral("zh"));
     skin.setRoot();
     int rc = 0;
     {

@@ -14,6 +14,7 @@
 #include "vesessioncontroller.h"
 #include "vestatbardialog.h"
 #include "vestatwidget.h"
+#include "vebuiltskin.h"
 #include "vetestmain.h"
 #include "vethermometer.h"
 #include "veuserbanner.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -631,6 +633,44 @@ private slots:
         QCOMPARE(banner.drawGender(), gender);
         const QSignalBlocker blocker(AppPref::instance());
         AppPref::instance()->setUserId(kUser);
+    }
+
+    // At the window's narrow width the user's name, the logout link and the
+    // thermometer all show whole inside the banner, in both skins.
+    void bannerFitsTheNarrowWidth_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QString>("name");
+        for (const char *skin : {"default", "blue"}) {
+            QTest::newRow(QByteArray(skin) + " two words") << skin << "Demo Learner";
+            QTest::newRow(QByteArray(skin) + " three words")
+                << skin << "Maria Fernanda Oliveira";
+        }
+    }
+    void bannerFitsTheNarrowWidth()
+    {
+        QFETCH(QString, skin);
+        QFETCH(QString, name);
+        QVERIFY(veUseBuiltSkin(skin));
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        exec("DELETE FROM users");
+        exec("INSERT INTO users (id, _id, username, grpid, vip) VALUES (1, ?, ?, 1, 2)",
+             {kUser, name});
+        QWidget page;
+        page.resize(320, 200);
+        VeUserBanner banner(&page);
+        banner.setObjectName(QStringLiteral("userBannerFrame"));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        placeAtWidth(&banner, 320);
+        QCOMPARE(child<QLabel>(&banner, "lbuname")->text(), name);
+        for (const char *label : {"lbuname", "lblogout", "lbvip"}) {
+            const QString clipped = clippedLabel(child<QLabel>(&banner, label), &banner);
+            QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+        }
+        auto *thermo = child<VeThermometer>(&banner, "pbhardindex");
+        const QRect at(thermo->mapTo(&banner, QPoint()), thermo->size());
+        QVERIFY(banner.rect().contains(at));
     }
 
     void bannerHardIndex()

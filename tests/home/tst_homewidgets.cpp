@@ -6,14 +6,18 @@
 #include "veremindercontroller.h"
 #include "vestatbardialog.h"
 #include "vestatwidget.h"
+#include "vebuiltskin.h"
 #include "vetestmain.h"
 #include "veuserinfostat.h"
 
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QSignalSpy>
 
 using namespace HomeFixture;
@@ -99,6 +103,88 @@ private slots:
         QCOMPARE(panel.findChild<QLabel *>("lbtotaltimevalue")->text(), total);
         QCOMPARE(panel.findChild<QLabel *>("lblearnedvalue")->text(), QString("none"));
         QCOMPARE(panel.findChild<QLabel *>("lbfinishvalue")->text(), QString("12"));
+    }
+
+    // The study-time row in the program's language and skins: at the narrow
+    // width, the narrowest wide one (the bars beside the texts) and a roomy
+    // one every label shows its whole text inside the row, and today's time
+    // wraps rather than being cut.
+    void studyTimeRowShowsWholeTexts_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("today");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("todayText");
+        QTest::addColumn<QString>("totalText");
+        const int longToday = 123 * 3600 + 59 * 60 + 59;
+        for (const char *skin : {"default", "blue"}) {
+            for (int width : {320, 484, 720}) {
+                const QByteArray at = QByteArray(skin) + ' ' + QByteArray::number(width);
+                QTest::newRow(at + " short") << skin << width << 1325 << 7200
+                                             << QString::fromUtf8("22分钟05秒")
+                                             << QString::fromUtf8("2小时");
+                QTest::newRow(at + " long") << skin << width << longToday << 9999 * 3600
+                                            << QString::fromUtf8("123小时59分钟59秒")
+                                            << QString::fromUtf8("9999小时");
+                QTest::newRow(at + " none") << skin << width << 0 << 1800 << "none"
+                                            << "less than our hour.";
+            }
+        }
+    }
+    void studyTimeRowShowsWholeTexts()
+    {
+        QFETCH(QString, skin);
+        QFETCH(int, width);
+        QFETCH(int, today);
+        QFETCH(int, total);
+        QFETCH(QString, todayText);
+        QFETCH(QString, totalText);
+
+        QTranslator zh;
+        QVERIFY(zh.load(QStringLiteral(VELMORA_OUTPUT_DIR "/lang/velmora_zh.qm")));
+        QCoreApplication::installTranslator(&zh);
+        QVERIFY(veUseBuiltSkin(skin));
+        const auto restore = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&zh);
+            qApp->setStyleSheet(QString());
+        });
+
+        // Under the name the home page gives it, at the page's width.
+        QWidget page;
+        page.resize(width, 600);
+        VeUserinfoStat panel(&page);
+        panel.setObjectName(QStringLiteral("userInfoFrame"));
+        panel.onLearnInfoChanged(today, total, 12345, 6789);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        placeAtWidth(&panel, width);
+        QCOMPARE(panel.findChild<QWidget *>("memStat")->isVisible(), width >= 480);
+
+        auto *row = panel.findChild<QFrame *>("studytimefm");
+        QCOMPARE(panel.findChild<QLabel *>("lbtimevalue")->text(), todayText);
+        QCOMPARE(panel.findChild<QLabel *>("lbtotaltimevalue")->text(), totalText);
+        QVERIFY(panel.rect().contains(QRect(row->mapTo(&panel, QPoint()), row->size())));
+        for (const char *name :
+             {"lbtodaystudytime", "lbtimevalue", "lbtotalstudytime", "lbtotaltimevalue"}) {
+            const QString clipped = clippedLabel(row->findChild<QLabel *>(name), row);
+            QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+        }
+        // A number of hours never breaks apart. Today's time wraps only when
+        // the row cannot hold all four texts on one line.
+        auto *totalLabel = row->findChild<QLabel *>("lbtotaltimevalue");
+        if (!totalText.contains(QLatin1Char(' ')))
+            QVERIFY(totalLabel->width() >= totalLabel->sizeHint().width());
+        int oneLine = 3 * row->layout()->spacing();
+        for (QLabel *label : row->findChildren<QLabel *>())
+            oneLine += label->sizeHint().width();
+        auto *todayLabel = row->findChild<QLabel *>("lbtimevalue");
+        if (row->width() >= oneLine)
+            QVERIFY2(todayLabel->width() >= todayLabel->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 of %2 in a row of %3")
+                                    .arg(todayLabel->width())
+                                    .arg(todayLabel->sizeHint().width())
+                                    .arg(row->width())));
     }
 
     void statLayout_data()

@@ -20,6 +20,11 @@ VeUserBanner::VeUserBanner(QWidget *parent, Qt::WindowFlags flags)
     // Names come from the server: shown as text, never as markup.
     ui->lbuname->setTextFormat(Qt::PlainText);
     ui->lbvip->setTextFormat(Qt::PlainText);
+    // In a narrow window a long name wraps between its words, and the gaps
+    // and the thermometer give way before it does.
+    ui->lbuname->setWordWrap(true);
+    ui->horizontalSpacer->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    ui->horizontalSpacer_2->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     updateLocalUser();
     drawGender();
     drawUserRoles();

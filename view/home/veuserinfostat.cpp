@@ -17,10 +17,12 @@ VeUserinfoStat::VeUserinfoStat(QWidget *parent, Qt::WindowFlags flags)
     : QFrame(parent, flags), ui(new Ui_Form)
 {
     ui->setupUi(this);
-    // The study times are long texts in a narrow column: they wrap rather
-    // than being cut.
+    // Today's study time is the one long text of the row: in a narrow column
+    // it wraps rather than being cut, and the gap before the total gives way
+    // first. The total wraps only between words (drawStudyTime).
     ui->lbtimevalue->setWordWrap(true);
-    ui->lbtotaltimevalue->setWordWrap(true);
+    ui->horizontalSpacer_2->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    ui->horizontalSpacer_5->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     setObjectName(QStringLiteral("userinfostatfm"));
     initKbaseId();
     connect(ui->kbaseButton, &QPushButton::clicked, this, &VeUserinfoStat::doShowKbaseDialog);
@@ -107,12 +109,16 @@ void VeUserinfoStat::drawStudyTime(int todaySeconds, int totalSeconds)
 {
     ui->lbtimevalue->setText(todaySeconds != 0 ? formatStudyTime(uint(todaySeconds), 2)
                                                : tr("none"));
+    QString total;
     if (totalSeconds >= 3600)
-        ui->lbtotaltimevalue->setText(formatStudyTime(uint(totalSeconds), 0));
+        total = formatStudyTime(uint(totalSeconds), 0);
     else if (totalSeconds >= 1)
-        ui->lbtotaltimevalue->setText(tr("less than our hour."));
+        total = tr("less than our hour.");
     else
-        ui->lbtotaltimevalue->setText(tr("none"));
+        total = tr("none");
+    // A number of hours never breaks apart; a sentence may.
+    ui->lbtotaltimevalue->setWordWrap(total.contains(QLatin1Char(' ')));
+    ui->lbtotaltimevalue->setText(total);
 }
 
 void VeUserinfoStat::drawLearndInfo(int learned, int finished)
