@@ -7,6 +7,7 @@
 #include "apppref.h"
 #include "vedatabase.h"
 #include "vekbases.h"
+#include "vekeptcounts.h"
 #include "vekrecords.h"
 #include "vemem.h"
 #include "vememstat.h"
@@ -439,8 +440,17 @@ void writeLines(const QByteArray &text, sqlite3_stmt *statement, qint64 &nextId,
 // program must: the same rows end confirmed with the same index writes.
 // With `savepoint`, the lines are written under a savepoint inside the
 // transaction, as the program keeps a section whole inside its caller's.
-void plainReply(benchmark::State &state, bool first, bool savepoint = false)
+// With `bare` as well, the kept counts' triggers are set aside (untimed)
+// while the client's rows are prepared and the lines written, and the counts
+// are built anew afterwards (untimed): the upsert with no count upkeep.
+void plainReply(benchmark::State &state, bool first, bool savepoint = false, bool bare = false)
 {
+    const auto keptCounts = [](bool back) {
+        VeDatabase::instance()->transaction();
+        const bool ok = back ? VeKeptCounts::resume(VeDatabase::database(), kUser)
+                             : VeKeptCounts::suspend(VeDatabase::database());
+        return VeDatabase::instance()->commit() && ok;
+    };
     sqlite3_stmt *upsert = plain->prepare(
         "INSERT INTO mems (id, _id, uid, krid, kbid, level, df, memo, ts, nrt, sync) VALUES "
         "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1) ON CONFLICT(uid, krid) DO UPDATE SET "
@@ -455,6 +465,8 @@ void plainReply(benchmark::State &state, bool first, bool savepoint = false)
         const QByteArray &text = texts[n++ % 2];
         if (!first) {
             state.PauseTiming();
+            if (bare && !keptCounts(false))
+                state.SkipWithError("the kept counts were not set aside");
             prepareOwnRows(level);
             state.ResumeTiming();
         }
@@ -471,6 +483,8 @@ void plainReply(benchmark::State &state, bool first, bool savepoint = false)
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
         state.PauseTiming();
         checkReply(state, first, level);
+        if (bare && !keptCounts(true))
+            state.SkipWithError("the kept counts were not built anew");
         state.ResumeTiming();
         if (first) {
             state.PauseTiming();
@@ -496,6 +510,11 @@ void BM_PlainLaterSyncReply(benchmark::State &state)
 void BM_SavepointLaterSyncReply(benchmark::State &state)
 {
     plainReply(state, false, true);
+}
+// The third: the same without any upkeep of the kept counts.
+void BM_BareLaterSyncReply(benchmark::State &state)
+{
+    plainReply(state, false, true, true);
 }
 
 // ---- first sync --------------------------------------------------------------
@@ -708,6 +727,7 @@ BENCHMARK(BM_SavepointLaterSyncReply)
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLaterSyncReply)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The file of `mems` rows, open as the program's database and on `plain`.
 bool openFilled(const QString &path, int mems, Plain *&baseline)
@@ -748,7 +768,7 @@ int main(int argc, char **argv)
     Plain *baseline = nullptr;
     const char *const laterFilter = "^BM_(Plain)?[A-Za-z]*Count|Tasks|HasTask|LaterSync|NewRows";
     bool ok = openFilled(dir.path() + QStringLiteral("/large.vdb"), kMems, baseline) &&
-              BenchPairs::pass("1,000,000 memory rows", laterFilter, {"Plain", "Savepoint"});
+              BenchPairs::pass("1,000,000 memory rows", laterFilter, {"Plain", "Savepoint", "Bare"});
     // The counts once more on a tenth of the rows.
     ok = ok && openFilled(dir.path() + QStringLiteral("/small.vdb"), kMems / 10, baseline) &&
          BenchPairs::pass("100,000 memory rows", "^BM_(Plain)?[A-Za-z]*Count|^BM_(Plain)?Tasks|HasTask");

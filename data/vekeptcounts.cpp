@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 static void initSchemaResource()
 {
     // The schema is compiled into the static data library.
@@ -45,16 +47,37 @@ QStringList objects(const QSqlDatabase &db, const char *type)
     return names;
 }
 
-bool isTrigger(const QString &statement)
+// The name of the trigger a schema statement creates; empty for another
+// statement.
+QString triggerName(const QString &statement)
 {
-    static const QRegularExpression trigger(QStringLiteral("^\\s*CREATE\\s+TRIGGER\\b"),
+    static const QRegularExpression trigger(QStringLiteral("^\\s*CREATE\\s+TRIGGER\\s+(\\w+)"),
                                             QRegularExpression::CaseInsensitiveOption);
     QString code;
     for (const QString &line : statement.split(QLatin1Char('\n'))) {
         if (!line.trimmed().startsWith(QLatin1String("--")))
             code += line + QLatin1Char('\n');
     }
-    return trigger.match(code).hasMatch();
+    return trigger.match(code).captured(1);
+}
+
+bool isTrigger(const QString &statement)
+{
+    return !triggerName(statement).isEmpty();
+}
+
+// The kept counts' triggers on `mems`, which a writer noting for itself
+// takes over.
+QStringList memsTriggers(const QSqlDatabase &db)
+{
+    QStringList names;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' AND "
+                                  "tbl_name='mems' AND name LIKE 'memcount\\_%' ESCAPE '\\'"))) {
+        while (query.next())
+            names << query.value(0).toString();
+    }
+    return names;
 }
 
 // The counting statements; {mems} and {m} stand for the condition on the
@@ -115,6 +138,16 @@ const char *const kApplyHeld[] = {
     "DELETE FROM memcount_pending",
     "DELETE FROM memcount_hold",
 };
+
+// One contribution noted by a writer that took the triggers over: the held
+// triggers' own note of a row, from its uid, kbid, krid, level, df and nrt
+// and the sign (parameters {0} to {6}).
+const char kNoteRow[] =
+    "(ifnull({0}, ''), ifnull({1}, ''), {2}, ifnull({3}, 0), ifnull({4} > 3, 0), CASE WHEN "
+    "{3} >= 0 AND {3} < 15 AND typeof({5}) IN ('integer', 'real') THEN CAST({5} AS INTEGER) / "
+    "3600 END, {6})";
+// Notes written by one statement.
+constexpr int kNotesPerBatch = 64;
 
 // Runs a statement of a hold, prepared once per thread while a query cache
 // lives.
@@ -260,6 +293,123 @@ bool VeKeptCounts::resume(const QSqlDatabase &db, const QString &uid)
             return false;
     }
     return rebuild(db, uid);
+}
+
+int VeKeptCounts::takeOver(const QSqlDatabase &db)
+{
+    const QStringList triggers = memsTriggers(db);
+    // Without the noting trigger (a file that keeps no counts, counts
+    // suspended for a bulk load) the writes are not counted anyway.
+    if (!triggers.contains(QLatin1String("memcount_mems_held_update")))
+        return 0;
+    for (const QString &trigger : triggers) {
+        if (!exec(db, QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger)))
+            return -1;
+    }
+    return 1;
+}
+
+bool VeKeptCounts::handBack(const QSqlDatabase &db)
+{
+    // The notes are applied as a hold's are, then the triggers the file
+    // lacks come back from the schema.
+    if (!applyHeld(db))
+        return false;
+    const QStringList present = objects(db, "trigger");
+    int restored = 0;
+    for (const QString &statement : schemaStatements()) {
+        const QString name = triggerName(statement);
+        if (name.isEmpty() || present.contains(name))
+            continue;
+        if (!exec(db, statement))
+            return false;
+        ++restored;
+    }
+    return restored > 0;
+}
+
+VeKeptCounts::Notes::Notes(sqlite3 *db) : m_db(db)
+{
+    const auto statement = [db](int notes) {
+        QByteArray sql =
+            "INSERT INTO memcount_pending (uid, kbid, krid, level, difficult, hour, sign) VALUES ";
+        for (int n = 0; n < notes; ++n) {
+            QByteArray row(kNoteRow);
+            for (int value = 0; value < 7; ++value)
+                row.replace("{" + QByteArray::number(value) + "}",
+                            "?" + QByteArray::number(n * 7 + value + 1));
+            sql += (n > 0 ? "," : "") + row;
+        }
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &prepared, nullptr) != SQLITE_OK) {
+            qWarning("VeKeptCounts: noting: %s", sqlite3_errmsg(db));
+            sqlite3_finalize(prepared);
+            return static_cast<sqlite3_stmt *>(nullptr);
+        }
+        return prepared;
+    };
+    m_single = statement(1);
+    m_batch = m_single ? statement(kNotesPerBatch) : nullptr;
+    m_values.reserve(6 * kNotesPerBatch);
+}
+
+VeKeptCounts::Notes::~Notes()
+{
+    for (sqlite3_value *value : m_values)
+        sqlite3_value_free(value);
+    sqlite3_finalize(m_batch);
+    sqlite3_finalize(m_single);
+}
+
+bool VeKeptCounts::Notes::note(sqlite3_value *const *values, int sign)
+{
+    for (int i = 0; i < 6; ++i)
+        m_values.push_back(sqlite3_value_dup(values[i]));
+    m_signs.push_back(sign);
+    if (m_signs.size() < size_t(kNotesPerBatch))
+        return true;
+    return flush();
+}
+
+bool VeKeptCounts::Notes::note(sqlite3_stmt *row, int first, int sign)
+{
+    sqlite3_value *values[6];
+    for (int i = 0; i < 6; ++i)
+        values[i] = sqlite3_column_value(row, first + i);
+    return note(values, sign);
+}
+
+bool VeKeptCounts::Notes::write(sqlite3_stmt *statement, int first, int notes)
+{
+    for (int n = 0; n < notes; ++n) {
+        for (int i = 0; i < 6; ++i)
+            sqlite3_bind_value(statement, n * 7 + i + 1, m_values[size_t((first + n) * 6 + i)]);
+        sqlite3_bind_int(statement, n * 7 + 7, m_signs[size_t(first + n)]);
+    }
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc == SQLITE_DONE)
+        return true;
+    qWarning("VeKeptCounts: noting rows: %s", sqlite3_errmsg(m_db));
+    return false;
+}
+
+bool VeKeptCounts::Notes::flush()
+{
+    const int notes = int(m_signs.size());
+    bool ok = true;
+    if (notes == kNotesPerBatch) {
+        ok = write(m_batch, 0, notes);
+    } else {
+        // A last, shorter batch one note at a time.
+        for (int n = 0; ok && n < notes; ++n)
+            ok = write(m_single, n, 1);
+    }
+    for (sqlite3_value *value : m_values)
+        sqlite3_value_free(value);
+    m_values.clear();
+    m_signs.clear();
+    return ok;
 }
 
 int VeKeptCounts::hold(const QSqlDatabase &db)

@@ -5,6 +5,12 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_value;
+
 // The memory counts kept in the tables memcount_* of a database file: per
 // user, the rows of every kbase and book by level, and the rows that can fall
 // due by the hour of their next review time. Triggers on `mems` and `krecords` keep them
@@ -44,6 +50,46 @@ public:
     // suspended) and there is nothing to apply, -1 when it failed.
     static int hold(const QSqlDatabase &db);
     static bool applyHeld(const QSqlDatabase &db);
+    // A writer that reads back every row it changes (a large sync reply)
+    // can do without the triggers on `mems`, whose cost per row it saves:
+    // takeOver() takes them away inside the caller's transaction, the writer
+    // notes each changed row's state before and after through a Notes, and
+    // handBack() applies the notes and puts the triggers back. Commit only
+    // after handBack(); rolling back puts the triggers back with the writes.
+    // takeOver() returns 1 when taken, 0 when the file keeps no counts (or
+    // they are suspended) and nothing is to be noted, -1 when it failed.
+    static int takeOver(const QSqlDatabase &db);
+    static bool handBack(const QSqlDatabase &db);
+    // What a writer that took the triggers over notes, on the connection's
+    // own handle: gathered and written in batches of statements, each of
+    // which would otherwise keep its own undo pages inside the writer's
+    // savepoint.
+    class Notes
+    {
+    public:
+        explicit Notes(sqlite3 *db);
+        ~Notes();
+        Notes(const Notes &) = delete;
+        Notes &operator=(const Notes &) = delete;
+        bool isOpen() const { return m_batch != nullptr; }
+        // One state of a row, from six values as the row stores them: its
+        // uid, kbid, krid, level, df and nrt; sign 1 for the state after the
+        // write, -1 for the one before it. The values are copied.
+        bool note(sqlite3_value *const *values, int sign);
+        // The same from six columns of a statement's current row, from `first`.
+        bool note(sqlite3_stmt *row, int first, int sign);
+        // Writes what is gathered; due before handBack().
+        bool flush();
+
+    private:
+        bool write(sqlite3_stmt *statement, int first, int notes);
+
+        sqlite3 *m_db;
+        sqlite3_stmt *m_batch = nullptr;
+        sqlite3_stmt *m_single = nullptr;
+        std::vector<sqlite3_value *> m_values; // six per note
+        std::vector<int> m_signs;
+    };
     // Whether the triggers are in place.
     static bool isMaintained(const QSqlDatabase &db);
 

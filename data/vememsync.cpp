@@ -61,6 +61,36 @@ bool isLastSyncColumn(const QString &column)
     return column == QLatin1String("mem_ts") || column == QLatin1String("ext_info_ts");
 }
 
+// A later reply of at least this many rows notes what it changes in the kept
+// counts itself, instead of through a trigger for every row: taking the
+// triggers away and back is a change of the file's schema, which every
+// connection's prepared statements then follow.
+constexpr int kNotedReply = 1000;
+
+// A row's stored uid, kbid, krid, level, df and nrt, kept past the statement
+// that read them.
+struct RowState
+{
+    sqlite3_value *values[6] = {};
+    RowState() = default;
+    RowState(const RowState &) = delete;
+    RowState &operator=(const RowState &) = delete;
+    ~RowState() { clear(); }
+    void take(sqlite3_stmt *row, int first)
+    {
+        clear();
+        for (int i = 0; i < 6; ++i)
+            values[i] = sqlite3_value_dup(sqlite3_column_value(row, first + i));
+    }
+    void clear()
+    {
+        for (sqlite3_value *&value : values) {
+            sqlite3_value_free(value);
+            value = nullptr;
+        }
+    }
+};
+
 using VeSqlUtilPrivate::Fields;
 using VeSqlUtilPrivate::PageCache;
 using VeSqlUtilPrivate::Statement;
@@ -221,11 +251,23 @@ int VeMem::update(const QString &text, bool firstSync)
             return -total;
     }
     // Otherwise the kept counts take the reply's rows at once before the
-    // section is kept; every way out before that rolls the hold back with
-    // the rows.
-    const int held = bulk ? 0 : VeKeptCounts::hold(connection);
-    if (held < 0)
-        return -total;
+    // section is kept: a large reply notes each row it changes itself, a
+    // small one has the triggers note them. Every way out before that rolls
+    // the notes, the hold and the triggers back with the rows.
+    int taken = 0;
+    int held = 0;
+    if (!bulk) {
+        taken = total > kNotedReply ? VeKeptCounts::takeOver(connection) : 0;
+        held = taken == 0 ? VeKeptCounts::hold(connection) : 0;
+        if (taken < 0 || held < 0)
+            return -total;
+    }
+    std::unique_ptr<VeKeptCounts::Notes> notes;
+    if (taken > 0) {
+        notes.reset(new VeKeptCounts::Notes(db));
+        if (!notes->isOpen())
+            return -total;
+    }
 
     // The rows the upload carried are replaced by the reply; the ones saved
     // again since then stay, and so do the server's rows for their keys. A
@@ -299,7 +341,7 @@ int VeMem::update(const QString &text, bool firstSync)
                  QStringLiteral(",?").repeated(columns.size()), assignments.join(QLatin1Char(',')),
                  differs.isEmpty() ? QString()
                                    : QStringLiteral(" AND (%1)").arg(differs.join(" OR ")));
-    Statement upsert, confirm, remove, synced;
+    Statement upsert, confirm, remove, synced, carriedRow;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &upsert.handle, nullptr) !=
             SQLITE_OK ||
         sqlite3_prepare_v2(db,
@@ -310,20 +352,31 @@ int VeMem::update(const QString &text, bool firstSync)
                            -1, &confirm.handle, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, "DELETE FROM mems WHERE id=?", -1, &remove.handle, nullptr) !=
             SQLITE_OK ||
-        sqlite3_prepare_v2(db, "SELECT sync FROM mems WHERE uid=? AND krid=?", -1, &synced.handle,
-                           nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v2(db, "SELECT uid, kbid, krid, level, df, nrt FROM mems WHERE id=?", -1,
+                           &carriedRow.handle, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db,
+                           "SELECT sync, uid, kbid, krid, level, df, nrt FROM mems WHERE uid=? AND "
+                           "krid=?",
+                           -1, &synced.handle, nullptr) != SQLITE_OK) {
         qWarning("VeMem::update \"%s\",%s", qPrintable(sql), sqlite3_errmsg(db));
         return -total;
     }
-    const auto step = [db, total](sqlite3_stmt *statement) {
+    // Notes the row a statement reads with `sign`, when noting.
+    const auto step = [db, total, &notes](sqlite3_stmt *statement, int sign = 0) {
         const int rc = sqlite3_step(statement);
+        const bool noted = rc != SQLITE_ROW || sign == 0 || notes->note(statement, 0, sign);
         sqlite3_reset(statement);
-        if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+        if ((rc == SQLITE_DONE || rc == SQLITE_ROW) && noted)
             return true;
         qWarning("VeMem::update errorNum = 1, total =%d: %s", total, sqlite3_errmsg(db));
         return false;
     };
     const auto removeCarried = [&](qint64 id) {
+        if (notes) {
+            sqlite3_bind_int64(carriedRow.handle, 1, id);
+            if (!step(carriedRow.handle, -1))
+                return false;
+        }
         sqlite3_bind_int64(remove.handle, 1, id);
         return step(remove.handle);
     };
@@ -352,6 +405,7 @@ int VeMem::update(const QString &text, bool firstSync)
     int written = 0;
     int otherUser = 0;
     QByteArray memo;
+    RowState before;
     for (int i : qAsConst(order)) {
         const auto &line = lines.at(i);
         fields.split(line.first, line.second);
@@ -407,6 +461,44 @@ int VeMem::update(const QString &text, bool firstSync)
             }
         }
         sqlite3_bind_int(upsert.handle, 1, VeSqlUtil::lastId(table));
+        if (notes) {
+            // The row as it is before the write, to be noted when the write
+            // changes it.
+            sqlite3_bind_text(synced.handle, 1, userBytes.constData(), userBytes.size(),
+                              SQLITE_STATIC);
+            sqlite3_bind_text(synced.handle, 2, key.first, key.second, SQLITE_STATIC);
+            const int rc = sqlite3_step(synced.handle);
+            const bool found = rc == SQLITE_ROW;
+            const bool confirmed = found && sqlite3_column_int(synced.handle, 0) == 1;
+            if (found)
+                before.take(synced.handle, 1);
+            sqlite3_reset(synced.handle);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                qWarning("VeMem::update: %s", sqlite3_errmsg(db));
+                return 1 - total;
+            }
+            if (!step(upsert.handle))
+                return 1 - total;
+            if (sqlite3_changes(db) > 0) {
+                // Noted as it was and as it is now.
+                if (found && !notes->note(before.values, -1))
+                    return 1 - total;
+                const bool reread = sqlite3_step(synced.handle) == SQLITE_ROW &&
+                                    notes->note(synced.handle, 1, 1);
+                sqlite3_reset(synced.handle);
+                if (!reread) {
+                    qWarning("VeMem::update: %s", sqlite3_errmsg(db));
+                    return 1 - total;
+                }
+                ++written;
+                continue;
+            }
+            // Not written: a row of ours not confirmed yet stays; a confirmed
+            // row already holding the reply's values counts as written.
+            if (confirmed)
+                ++written;
+            continue;
+        }
         if (!step(upsert.handle))
             return 1 - total;
         if (sqlite3_changes(db) > 0) {
@@ -430,6 +522,11 @@ int VeMem::update(const QString &text, bool firstSync)
         qWarning("VeMem::update: %d rows of another user than %s ignored", otherUser,
                  qPrintable(user));
     if (held > 0 && !VeKeptCounts::applyHeld(connection))
+        return -total;
+    if (notes && !notes->flush())
+        return -total;
+    notes.reset();
+    if (taken > 0 && !VeKeptCounts::handBack(connection))
         return -total;
     if (bulk && !bulk->finish())
         return -total;

@@ -145,6 +145,52 @@ QVariant memRows()
                   "quote(sync) AS r FROM mems ORDER BY id)");
 }
 
+// A later reply reaching every way a row can go: carried rows back unchanged
+// (confirmed) and changed on the server (replaced), a carried row not brought
+// back (gone), confirmed rows changed (one to another kbase and level 15) or
+// brought back as they are, a row saved after the upload (stays), new rows
+// with and without a krecord, a key named twice, another user's row. With
+// `padding`, that many more rows of another user follow (ignored), so that
+// the reply is large.
+QString laterReply(int padding = 0)
+{
+    QSqlQuery same = exec("SELECT _id, kbid, level, df, ts, nrt FROM mems WHERE uid=? AND krid=?",
+                          {kUser, key(0)});
+    if (!same.next())
+        return QString();
+    QString reply = kReplyHeader +
+                    QStringLiteral("\n%1,%2,%3,%4,%5,%6,,%7,%8,1")
+                        .arg(same.value(0).toString(), kUser, key(0), same.value(1).toString())
+                        .arg(same.value(2).toInt())
+                        .arg(same.value(3).toInt())
+                        .arg(same.value(4).toLongLong())
+                        .arg(same.value(5).toLongLong());
+    reply += replyLine(key(2), 6, 5, kNow - 30) + replyLine(key(1), 9, 4, kNow - 3) +
+             replyLine(key(3), 15, 6, kNow - 1).replace(kKbase, kOtherKbase) +
+             replyLine(key(30), 2, 2, kNow - 2) + replyLine(key(21), 3, 0, kNow + 5) +
+             replyLine(key(50), 1, 5, kNow - 7) + replyLine(key(7), 4, 1, kNow - 4) +
+             replyLine(key(7), 5, 5, kNow + 4000) + replyLine(key(9), 2, 1, kNow, kOtherUser);
+    QSqlQuery kept = exec("SELECT _id, kbid, level, df, ts, nrt FROM mems WHERE uid=? AND krid=?",
+                          {kUser, key(5)});
+    if (kept.next()) {
+        reply += QStringLiteral("\n%1,%2,%3,%4,%5,%6,,%7,%8,1")
+                     .arg(kept.value(0).toString(), kUser, key(5), kept.value(1).toString())
+                     .arg(kept.value(2).toInt())
+                     .arg(kept.value(3).toInt())
+                     .arg(kept.value(4).toLongLong())
+                     .arg(kept.value(5).toLongLong());
+    }
+    for (int i = 0; i < padding; ++i)
+        reply += replyLine(key(1000 + i), i % 16, i % 7, kNow - i, QStringLiteral("u9"));
+    return reply;
+}
+
+// The file's schema version: it moves when triggers are taken away and back.
+int schemaVersion()
+{
+    return scalar("PRAGMA schema_version").toInt();
+}
+
 using Write = std::function<void()>;
 
 } // namespace
@@ -385,6 +431,79 @@ private slots:
         write();
         QCOMPARE(differences(), QString());
         // No writer leaves its rows held, whichever way it ended.
+        QCOMPARE(scalar("SELECT (SELECT count(*) FROM memcount_hold) + (SELECT count(*) FROM "
+                        "memcount_pending)")
+                     .toInt(),
+                 0);
+    }
+
+    // A large later reply notes its rows itself instead of through the
+    // triggers: the same rows, the same result and exact counts as the same
+    // reply applied row by row; a refusal or the caller's rollback leaves
+    // rows, counts and triggers as they were.
+    void largeLaterReplyNotesItsRows_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("applied") << QStringLiteral("applied");
+        QTest::newRow("refused half way") << QStringLiteral("refused");
+        QTest::newRow("rolled back by the caller") << QStringLiteral("rolled back");
+    }
+    void largeLaterReplyNotesItsRows()
+    {
+        QFETCH(QString, ending);
+        const QStringList triggers = [] {
+            QStringList names;
+            QSqlQuery q = exec("SELECT name || sql FROM sqlite_master WHERE type = 'trigger' "
+                               "ORDER BY name");
+            while (q.next())
+                names << q.value(0).toString();
+            return names;
+        }();
+        // Row by row first, on the same fixture.
+        QVERIFY(!VeMem::instance()->dataForSync(kUser).isEmpty());
+        addMem(key(30), 1, 1, kNow - 9);
+        int version = schemaVersion();
+        const int heldResult = VeMem::instance()->update(laterReply(), false);
+        QCOMPARE(schemaVersion(), version);
+        QVERIFY(heldResult > 0);
+        const QVariant heldRows = memRows();
+        QCOMPARE(differences(), QString());
+
+        init();
+        QVERIFY(!VeMem::instance()->dataForSync(kUser).isEmpty());
+        addMem(key(30), 1, 1, kNow - 9);
+        const QVariant before = memRows();
+        const QString reply = laterReply(1200);
+        VeDatabase *db = VeDatabase::instance();
+        version = schemaVersion();
+        if (ending == QLatin1String("refused")) {
+            exec("CREATE TRIGGER refuse_reply_row BEFORE INSERT ON mems WHEN NEW.krid = '" +
+                 key(50) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            version = schemaVersion();
+            QVERIFY(VeMem::instance()->update(reply, false) < 0);
+            exec("DROP TRIGGER refuse_reply_row");
+            QCOMPARE(memRows(), before);
+        } else if (ending == QLatin1String("rolled back")) {
+            QVERIFY(db->transaction());
+            QCOMPARE(VeMem::instance()->update(reply, false), heldResult);
+            QCOMPARE(memRows(), heldRows);
+            // Kept inside the transaction as well.
+            QCOMPARE(differences(), QString());
+            QVERIFY(db->rollback());
+            QCOMPARE(memRows(), before);
+        } else {
+            QCOMPARE(VeMem::instance()->update(reply, false), heldResult);
+            // Taken over: the triggers went and came back.
+            QVERIFY(schemaVersion() != version);
+            QCOMPARE(memRows(), heldRows);
+        }
+        QCOMPARE(differences(), QString());
+        QStringList after;
+        QSqlQuery q = exec("SELECT name || sql FROM sqlite_master WHERE type = 'trigger' "
+                           "ORDER BY name");
+        while (q.next())
+            after << q.value(0).toString();
+        QCOMPARE(after, triggers);
         QCOMPARE(scalar("SELECT (SELECT count(*) FROM memcount_hold) + (SELECT count(*) FROM "
                         "memcount_pending)")
                      .toInt(),
