@@ -3,6 +3,7 @@
 #include "apppref.h"
 #include "vebooks.h"
 #include "vedatabase.h"
+#include "vequerycache.h"
 #include "vesqlutil.h"
 #include "vesqlutil_p.h"
 #include "veuploadedrows.h"
@@ -59,8 +60,8 @@ int VeUsedBook::updateBookLearnedWithTime(const QString &uid, const QString &bki
     QSqlDatabase db = VeDatabase::database();
     const QString lookupSql =
         QStringLiteral("SELECT id FROM usedbooks WHERE uid = ? AND bkid = ? LIMIT 1");
-    QSqlQuery lookup(db);
-    lookup.prepare(lookupSql);
+    // Prepared once while a statement cache lives (the save thread keeps one).
+    QSqlQuery lookup = VeQueryCache::prepare(db, lookupSql);
     lookup.addBindValue(nonNull(uid));
     lookup.addBindValue(nonNull(bkid));
     if (!lookup.exec()) {
@@ -71,11 +72,11 @@ int VeUsedBook::updateBookLearnedWithTime(const QString &uid, const QString &bki
     const int localId = found ? lookup.value(0).toInt() : 0;
     lookup.finish();
 
-    QSqlQuery write(db);
+    QSqlQuery write;
     QString sql;
     if (found) {
         sql = QStringLiteral("UPDATE usedbooks SET ts = ?, reading = ?, sync = ? WHERE id = ?");
-        write.prepare(sql);
+        write = VeQueryCache::prepare(db, sql);
         write.addBindValue(qlonglong(ts));
         write.addBindValue(reading);
         write.addBindValue(sync);
@@ -83,7 +84,7 @@ int VeUsedBook::updateBookLearnedWithTime(const QString &uid, const QString &bki
     } else {
         sql = QStringLiteral("INSERT INTO usedbooks (id, uid, bkid, kbid, ts, reading, sync)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?)");
-        write.prepare(sql);
+        write = VeQueryCache::prepare(db, sql);
         write.addBindValue(VeSqlUtil::lastId(QStringLiteral("usedbooks")));
         write.addBindValue(nonNull(uid));
         write.addBindValue(nonNull(bkid));
