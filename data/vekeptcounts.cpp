@@ -32,14 +32,18 @@ bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList &values
     return ok;
 }
 
-// The names of the kept counts' objects of one kind in the file.
-QStringList objects(const QSqlDatabase &db, const char *type)
+// The names of the kept counts' objects of one kind in the file; of one
+// table's only, when `table` is given.
+QStringList objects(const QSqlDatabase &db, const char *type, const char *table = nullptr)
 {
     QStringList names;
     QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type=? AND name LIKE "
-                                 "'memcount\\_%' ESCAPE '\\'"));
+                                 "'memcount\\_%' ESCAPE '\\'") +
+                  (table ? QStringLiteral(" AND tbl_name=?") : QString()));
     query.addBindValue(QLatin1String(type));
+    if (table)
+        query.addBindValue(QLatin1String(table));
     if (query.exec()) {
         while (query.next())
             names << query.value(0).toString();
@@ -64,20 +68,6 @@ QString triggerName(const QString &statement)
 bool isTrigger(const QString &statement)
 {
     return !triggerName(statement).isEmpty();
-}
-
-// The kept counts' triggers on `mems`, which a writer noting for itself
-// takes over.
-QStringList memsTriggers(const QSqlDatabase &db)
-{
-    QStringList names;
-    QSqlQuery query(db);
-    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' AND "
-                                  "tbl_name='mems' AND name LIKE 'memcount\\_%' ESCAPE '\\'"))) {
-        while (query.next())
-            names << query.value(0).toString();
-    }
-    return names;
 }
 
 // The counting statements; {mems} and {m} stand for the condition on the
@@ -297,7 +287,7 @@ bool VeKeptCounts::resume(const QSqlDatabase &db, const QString &uid)
 
 int VeKeptCounts::takeOver(const QSqlDatabase &db)
 {
-    const QStringList triggers = memsTriggers(db);
+    const QStringList triggers = objects(db, "trigger", "mems");
     // Without the noting trigger (a file that keeps no counts, counts
     // suspended for a bulk load) the writes are not counted anyway.
     if (!triggers.contains(QLatin1String("memcount_mems_held_update")))

@@ -154,35 +154,44 @@ QVariant memRows()
 // the reply is large.
 QString laterReply(int padding = 0)
 {
-    QSqlQuery same = exec("SELECT _id, kbid, level, df, ts, nrt FROM mems WHERE uid=? AND krid=?",
-                          {kUser, key(0)});
-    if (!same.next())
+    // A reply line with the values the user's row of `krid` holds.
+    const auto asStored = [](const QString &krid) {
+        QSqlQuery row = exec("SELECT _id, kbid, level, df, ts, nrt FROM mems WHERE uid=? AND "
+                             "krid=?",
+                             {kUser, krid});
+        if (!row.next())
+            return QString();
+        return QStringLiteral("\n%1,%2,%3,%4,%5,%6,,%7,%8,1")
+            .arg(row.value(0).toString(), kUser, krid, row.value(1).toString())
+            .arg(row.value(2).toInt())
+            .arg(row.value(3).toInt())
+            .arg(row.value(4).toLongLong())
+            .arg(row.value(5).toLongLong());
+    };
+    const QString same = asStored(key(0));
+    const QString kept = asStored(key(5));
+    if (same.isEmpty() || kept.isEmpty())
         return QString();
-    QString reply = kReplyHeader +
-                    QStringLiteral("\n%1,%2,%3,%4,%5,%6,,%7,%8,1")
-                        .arg(same.value(0).toString(), kUser, key(0), same.value(1).toString())
-                        .arg(same.value(2).toInt())
-                        .arg(same.value(3).toInt())
-                        .arg(same.value(4).toLongLong())
-                        .arg(same.value(5).toLongLong());
+    QString reply = kReplyHeader + same;
     reply += replyLine(key(2), 6, 5, kNow - 30) + replyLine(key(1), 9, 4, kNow - 3) +
              replyLine(key(3), 15, 6, kNow - 1).replace(kKbase, kOtherKbase) +
              replyLine(key(30), 2, 2, kNow - 2) + replyLine(key(21), 3, 0, kNow + 5) +
              replyLine(key(50), 1, 5, kNow - 7) + replyLine(key(7), 4, 1, kNow - 4) +
              replyLine(key(7), 5, 5, kNow + 4000) + replyLine(key(9), 2, 1, kNow, kOtherUser);
-    QSqlQuery kept = exec("SELECT _id, kbid, level, df, ts, nrt FROM mems WHERE uid=? AND krid=?",
-                          {kUser, key(5)});
-    if (kept.next()) {
-        reply += QStringLiteral("\n%1,%2,%3,%4,%5,%6,,%7,%8,1")
-                     .arg(kept.value(0).toString(), kUser, key(5), kept.value(1).toString())
-                     .arg(kept.value(2).toInt())
-                     .arg(kept.value(3).toInt())
-                     .arg(kept.value(4).toLongLong())
-                     .arg(kept.value(5).toLongLong());
-    }
+    reply += kept;
     for (int i = 0; i < padding; ++i)
         reply += replyLine(key(1000 + i), i % 16, i % 7, kNow - i, QStringLiteral("u9"));
     return reply;
+}
+
+// Every trigger of the file, by name, with its statement.
+QStringList fileTriggers()
+{
+    QStringList triggers;
+    QSqlQuery q = exec("SELECT name || sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+    while (q.next())
+        triggers << q.value(0).toString();
+    return triggers;
 }
 
 // The file's schema version: it moves when triggers are taken away and back.
@@ -451,14 +460,7 @@ private slots:
     void largeLaterReplyNotesItsRows()
     {
         QFETCH(QString, ending);
-        const QStringList triggers = [] {
-            QStringList names;
-            QSqlQuery q = exec("SELECT name || sql FROM sqlite_master WHERE type = 'trigger' "
-                               "ORDER BY name");
-            while (q.next())
-                names << q.value(0).toString();
-            return names;
-        }();
+        const QStringList triggers = fileTriggers();
         // Row by row first, on the same fixture.
         QVERIFY(!VeMem::instance()->dataForSync(kUser).isEmpty());
         addMem(key(30), 1, 1, kNow - 9);
@@ -498,12 +500,7 @@ private slots:
             QCOMPARE(memRows(), heldRows);
         }
         QCOMPARE(differences(), QString());
-        QStringList after;
-        QSqlQuery q = exec("SELECT name || sql FROM sqlite_master WHERE type = 'trigger' "
-                           "ORDER BY name");
-        while (q.next())
-            after << q.value(0).toString();
-        QCOMPARE(after, triggers);
+        QCOMPARE(fileTriggers(), triggers);
         QCOMPARE(scalar("SELECT (SELECT count(*) FROM memcount_hold) + (SELECT count(*) FROM "
                         "memcount_pending)")
                      .toInt(),
