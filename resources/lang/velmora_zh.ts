@@ -47,6 +47,14 @@
         <source>seconds</source>
         <translation>秒</translation>
     </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>less than our hour.</source>
+        <translation>不到一小时</translation>
+    </message>
 </context>
 <context>
     <name>Form</name>

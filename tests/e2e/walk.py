@@ -454,14 +454,16 @@ def study_run(app, words, wrong_words, max_answers=60):
     raise WalkFailed("the study did not end after %d answers" % max_answers)
 
 
-# The time units as the program shows them in its language, Chinese.
+# The time units as the program shows them in its language, Chinese, and
+# its word for no value.
 UNIT_HOURS, UNIT_MINUTES, UNIT_SECONDS = "小时", "分钟", "秒"
+NONE = "无"
 
 
 def format_study_time(seconds):
     """The statistics panel's "today" text of a number of seconds."""
     if seconds == 0:
-        return "none"
+        return NONE
     h, m = seconds // 3600, (seconds % 3600) // 60
     s = seconds - 3600 * h - 60 * m
     text = ""
@@ -516,8 +518,8 @@ class UserData:
         today = self.query("SELECT time FROM dailymemstats WHERE uid = ? AND ts0 = ?",
                            (self.uid, day))
         return {
-            "lblearnedvalue": str(learned) if learned else "none",
-            "lbfinishvalue": str(finished) if finished else "none",
+            "lblearnedvalue": str(learned) if learned else NONE,
+            "lbfinishvalue": str(finished) if finished else NONE,
             "lbtimevalue": format_study_time(today[0][0] if today else 0),
             "kbaseCount": in_kbase,
             "bookPercent": in_book * 100 // items if items else 0,

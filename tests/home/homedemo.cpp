@@ -154,6 +154,10 @@ int main(int argc, char **argv)
         return 1;
     fillHistory();
     fillCatalogue();
+    // --name shows another user name in the banner.
+    const QString name = veDemoArgument(args, QStringLiteral("--name"));
+    if (!name.isEmpty())
+        exec("UPDATE users SET username = ?", {name});
 
     // The program's language, as the program installs it.
     app.installTranslators(QDir(skin.root).absoluteFilePath(QStringLiteral("../lang")),

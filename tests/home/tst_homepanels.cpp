@@ -641,16 +641,23 @@ private slots:
     {
         QTest::addColumn<QString>("skin");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
         for (const char *skin : {"default", "blue"}) {
-            QTest::newRow(QByteArray(skin) + " two words") << skin << "Demo Learner";
+            QTest::newRow(QByteArray(skin) + " two words") << skin << "Demo Learner" << true;
             QTest::newRow(QByteArray(skin) + " three words")
-                << skin << "Maria Fernanda Oliveira";
+                << skin << "Maria Fernanda Oliveira" << true;
+            QTest::newRow(QByteArray(skin) + " more than two lines")
+                << skin << "Maria Fernanda Oliveira dos Santos Pereira da Silva Lima" << false;
+            QTest::newRow(QByteArray(skin) + " one long word")
+                << skin << "Wolfeschlegelsteinhausenbergerdorffwelchevoralternwarengewissenhaft"
+                << false;
         }
     }
     void bannerFitsTheNarrowWidth()
     {
         QFETCH(QString, skin);
         QFETCH(QString, name);
+        QFETCH(bool, whole);
         QVERIFY(veUseBuiltSkin(skin));
         const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         exec("DELETE FROM users");
@@ -663,7 +670,23 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         placeAtWidth(&banner, 320);
-        QCOMPARE(child<QLabel>(&banner, "lbuname")->text(), name);
+        auto *uname = child<QLabel>(&banner, "lbuname");
+        if (whole) {
+            QCOMPARE(uname->text(), name);
+            QVERIFY(uname->toolTip().isEmpty());
+        } else {
+            // The beginning of the name on two lines, ended by an ellipsis,
+            // and the whole name in the tooltip.
+            QString shown = uname->text();
+            QCOMPARE(shown.count(QLatin1Char('\n')), 1);
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            shown.chop(1);
+            shown.remove(QLatin1Char('\n'));
+            QVERIFY2(shown.size() > 10, qPrintable(shown));
+            QVERIFY2(QString(name).remove(QLatin1Char(' ')).startsWith(shown.remove(QLatin1Char(' '))),
+                     qPrintable(uname->text()));
+            QCOMPARE(uname->toolTip(), name);
+        }
         for (const char *label : {"lbuname", "lblogout", "lbvip"}) {
             const QString clipped = clippedLabel(child<QLabel>(&banner, label), &banner);
             QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
@@ -671,6 +694,11 @@ private slots:
         auto *thermo = child<VeThermometer>(&banner, "pbhardindex");
         const QRect at(thermo->mapTo(&banner, QPoint()), thermo->size());
         QVERIFY(banner.rect().contains(at));
+        // A wider window has room for the whole name again.
+        placeAtWidth(&banner, 1200);
+        QCOMPARE(uname->text(), name);
+        const QString clipped = clippedLabel(uname, &banner);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
     }
 
     void bannerHardIndex()

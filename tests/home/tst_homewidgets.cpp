@@ -127,8 +127,9 @@ private slots:
                 QTest::newRow(at + " long") << skin << width << longToday << 9999 * 3600
                                             << QString::fromUtf8("123小时59分钟59秒")
                                             << QString::fromUtf8("9999小时");
-                QTest::newRow(at + " none") << skin << width << 0 << 1800 << "none"
-                                            << "less than our hour.";
+                QTest::newRow(at + " none") << skin << width << 0 << 1800
+                                            << QString::fromUtf8("无")
+                                            << QString::fromUtf8("不到一小时");
             }
         }
     }

@@ -18,11 +18,10 @@ VeUserBanner::VeUserBanner(QWidget *parent, Qt::WindowFlags flags)
 {
     ui->setupUi(this);
     // Names come from the server: shown as text, never as markup.
-    ui->lbuname->setTextFormat(Qt::PlainText);
     ui->lbvip->setTextFormat(Qt::PlainText);
-    // In a narrow window a long name wraps between its words, and the gaps
-    // and the thermometer give way before it does.
-    ui->lbuname->setWordWrap(true);
+    // In a narrow window the gaps and the thermometer give way before the
+    // name does (VeNameLabel wraps it, and shortens one too long for its two
+    // lines).
     ui->horizontalSpacer->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     ui->horizontalSpacer_2->changeSize(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     updateLocalUser();
@@ -93,7 +92,7 @@ void VeUserBanner::drawUserRoles()
     ui->lbvip->setText(text);
     // A tooltip is rich text when it looks like markup: escape it.
     ui->lbvip->setToolTip(tip.isEmpty() ? QString() : tip.toHtmlEscaped());
-    ui->lbuname->setText(user.username);
+    ui->lbuname->setName(user.username);
 }
 
 void VeUserBanner::drawHardIndex()
