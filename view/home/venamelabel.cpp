@@ -2,9 +2,8 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
-#include <QTextLayout>
-
 #include <QStringList>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>

@@ -12,12 +12,7 @@ class VeNameLabel : public QLabel
 public:
     explicit VeNameLabel(QWidget *parent = nullptr);
 
-    static constexpr int kLines = 2;
-
     void setName(const QString &name);
-    QString name() const { return m_name; }
-    // What the label shows of the name in `width` pixels of text.
-    QString shownText(int width) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -29,6 +24,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static constexpr int kLines = 2;
+
+    // What the label shows of the name in `width` pixels of text.
+    QString shownText(int width) const;
     int horizontalExtra() const;
     int verticalExtra() const;
     void showFitting();
