@@ -2,12 +2,13 @@
 // home sheet over a small study history, for a screenshot.
 //
 //   homedemo --skins ROOT [--skin FOLDER] [--width W] [--remind] [--folder PATH]
-//            [--grab FILE]
+//            [--user-name NAME] [--grab FILE]
 //
 // ROOT is the "skin" folder beside the programs. --remind opens the remind
 // dialog over the page; --folder opens the catalogue sheet on a folder of the
-// home page's catalogue ("English/Practice" walks one level down); --grab
-// saves the window (or the dialog) and quits.
+// home page's catalogue ("English/Practice" walks one level down);
+// --user-name shows that name in the banner; --grab saves the window (or the
+// dialog) and quits.
 
 #include "../support/vedemohelpers.h"
 #include "bookappmodel.h"
@@ -154,8 +155,8 @@ int main(int argc, char **argv)
         return 1;
     fillHistory();
     fillCatalogue();
-    // --name shows another user name in the banner.
-    const QString name = veDemoArgument(args, QStringLiteral("--name"));
+    // Not --name: Qt takes that for itself on X11.
+    const QString name = veDemoArgument(args, QStringLiteral("--user-name"));
     if (!name.isEmpty())
         exec("UPDATE users SET username = ?", {name});
 
